@@ -1,0 +1,90 @@
+#pragma once
+
+#include "QString.h"
+#include "QStringList.h"
+
+// A configuration file of groups of KEY = value entries.
+//
+// Syntax, line by line (lines end in LF or CRLF; the last one may have no end):
+//
+//   # a comment               lines whose first non-blank is '#' or ';'
+//   ; another comment
+//                             blank lines
+//   [GROUP]                   starts a group; blanks inside the brackets are
+//                             ignored, and so is anything after the ']'
+//   KEY = value               an entry of the group above it
+//
+//  * Blanks (spaces, tabs) around the key, around the first '=' and at the end
+//    of the line are not part of the key or the value. The value runs to the
+//    end of the line: there are no trailing comments, and '=' or '#' later in
+//    the line belong to the value.
+//  * Keys, values and group names are UTF-8. Names compare exactly, letter
+//    case included.
+//  * A value that begins and ends with '"' is quoted: the quotes are removed
+//    and, between them, \\ \" \n \r \t and \0 stand for a backslash, a quote,
+//    a line feed, a carriage return, a tab and a NUL. Everywhere else a
+//    backslash is an ordinary character. writeEntry quotes a value only when
+//    it must (blanks at either end, a line break or NUL inside, or quotes at
+//    both ends), so every value reads back exactly as it was written.
+//  * Entries above the first group header belong to the group "" (empty name).
+//  * A group may appear more than once; its entries are then those of all its
+//    parts. When a key appears more than once in a group the first one counts,
+//    for reading and for writing.
+//  * Any other line (no '=', not a header) is kept but means nothing.
+//  * A UTF-8 byte order mark at the start of the file is skipped.
+//
+// The file is read afresh on every call, so the object never serves stale
+// values and costs nothing between calls. Reading never creates the file: a
+// missing or unreadable file reads as empty, every entry as its default.
+//
+// Writing rewrites the whole file and replaces it atomically: the new content
+// goes to a temporary file in the same folder, which is flushed to disk and
+// renamed over the old one, and the folder is flushed too. Everything but the
+// entry changed stays byte for byte: the other groups, entries, comments, blank
+// lines and line ends. A changed entry keeps its place and its spacing around
+// '='; a new entry goes after the last entry of its group (after the header if
+// it has none), a new group at the end of the file. The file keeps its
+// permission bits and, where the process may set them, its owner and group; a
+// new file gets 0666 less the umask. When the path is a symbolic link, the
+// file it leads to is replaced and the link stays as it is. On any error the
+// old file is left untouched, the temporary file is removed and the call
+// returns false; only when flushing the folder fails after the rename does
+// the call return false with the new content already in place. There is no
+// locking between processes writing one file.
+class ZConfig {
+public:
+    // create: whether writing may create the file when it does not exist yet.
+    // Nothing is created by the constructor or by reading.
+    explicit ZConfig(const QString& file, bool create = true);
+
+    QString fileName() const { return path; }
+
+    // The value of key in group; def when the file, the group or the key is
+    // missing. An entry with nothing after '=' reads as an empty string.
+    QString readEntry(const QString& group, const QString& key,
+                      const QString& def = QString()) const;
+    // The value as a decimal integer; def when missing or not a number.
+    int readNumEntry(const QString& group, const QString& key, int def = 0) const;
+
+    // Sets key in group to value and writes the file; true when the file on
+    // disk holds the value. Fails (false, file untouched) for a group name
+    // with ']' or a line break, for an empty key or one with '=', a line
+    // break, blanks at either end or a leading '[', '#' or ';', when the file
+    // is missing and creating was not allowed, and on any system error.
+    bool writeEntry(const QString& group, const QString& key, const QString& value);
+    bool writeEntry(const QString& group, const QString& key, const char* value);
+    bool writeEntry(const QString& group, const QString& key, int value);
+
+    // Removes every line of key in group. True when the entry is gone (or
+    // never was); false when the file could not be rewritten.
+    bool removeEntry(const QString& group, const QString& key);
+
+    // The names of the groups, in file order, each once.
+    QStringList groups() const;
+    // The keys of a group, in file order, each once.
+    QStringList keys(const QString& group) const;
+
+private:
+    QString path;
+    bool create;
+};
