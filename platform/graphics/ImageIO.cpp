@@ -1,0 +1,337 @@
+#include "ImageIO.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool sizeAllowed(int64_t w, int64_t h) {
+    return w > 0 && h > 0 && w <= ImageIO::MaxDimension && h <= ImageIO::MaxDimension &&
+           w * h <= ImageIO::MaxPixels;
+}
+
+// ---- PNG ------------------------------------------------------------------
+
+struct MemoryReader {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (n > src->size - src->pos) png_error(png, "truncated");
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+}
+
+void pngSilentWarning(png_structp, png_const_charp) {}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Everything the PNG decoder allocates lives here, in the caller's frame, so
+// that a longjmp out of libpng skips no C++ destructor.
+struct PngDecode {
+    std::vector<png_bytep> rows;
+    QImage image;
+    bool hasAlpha = false;
+};
+
+bool decodePngInto(const uint8_t* data, size_t size, PngDecode& st) {
+    MemoryReader src{data, size, 0};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngSilentWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, pngReadFromMemory);
+    png_set_user_limits(png, ImageIO::MaxDimension, ImageIO::MaxDimension);
+    png_set_chunk_malloc_max(png, 8u * 1024 * 1024);
+    png_read_info(png, info);
+
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    if (!sizeAllowed(w, h)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    st.hasAlpha = trns || (colorType & PNG_COLOR_MASK_ALPHA);
+
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (trns) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    // Into memory as B, G, R, A bytes: on a little-endian machine that is a
+    // QRgb (0xAARRGGBB) per pixel.
+    png_set_bgr(png);
+    if (!st.hasAlpha) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    st.image = QImage(static_cast<int>(w), static_cast<int>(h),
+                      st.hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (st.image.isNull()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    st.rows.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y)
+        st.rows[y] = reinterpret_cast<png_bytep>(st.image.scanLine(static_cast<int>(y)));
+    png_read_image(png, st.rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the PNG code stores pixels as B,G,R,A bytes");
+
+struct PngEncode {
+    std::vector<png_bytep> rows;
+    std::vector<uint8_t> rgb;  // packed rows for RGB32 images
+    std::vector<uint8_t>* out = nullptr;
+};
+
+void pngWriteToMemory(png_structp png, png_bytep data, png_size_t n) {
+    auto* st = static_cast<PngEncode*>(png_get_io_ptr(png));
+    st->out->insert(st->out->end(), data, data + n);
+}
+
+void pngFlush(png_structp) {}
+
+bool encodePngInto(const QImage& image, PngEncode& st) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngSilentWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    const bool alpha = image.hasAlphaChannel();
+    const int w = image.width();
+    const int h = image.height();
+    png_set_write_fn(png, &st, pngWriteToMemory, pngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    // libpng only reads the rows; the cast drops a const it does not need.
+    for (int y = 0; y < h; ++y)
+        st.rows[static_cast<size_t>(y)] =
+            reinterpret_cast<png_bytep>(const_cast<QRgb*>(image.constScanLine(y)));
+    png_write_image(png, st.rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// ---- GIF ------------------------------------------------------------------
+
+int gifReadFromMemory(GifFileType* gif, GifByteType* out, int n) {
+    auto* src = static_cast<MemoryReader*>(gif->UserData);
+    if (n <= 0) return 0;
+    const size_t k = std::min(static_cast<size_t>(n), src->size - src->pos);
+    std::memcpy(out, src->data + src->pos, k);
+    src->pos += k;
+    return static_cast<int>(k);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int err = 0;
+        DGifCloseFile(gif, &err);
+    }
+};
+
+bool readFrame(GifFileType* gif, int transparent, QImage& canvas) {
+    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc& desc = gif->Image;
+    if (!sizeAllowed(desc.Width, desc.Height)) return false;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors || map->ColorCount <= 0) return false;
+
+    const int w = desc.Width;
+    const int h = desc.Height;
+    std::vector<GifPixelType> line(static_cast<size_t>(w));
+
+    // Row order of an interlaced frame: four passes.
+    static constexpr int passStart[4] = {0, 4, 2, 1};
+    static constexpr int passStep[4] = {8, 8, 4, 2};
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = desc.Interlace ? passStart[pass] : 0;
+        const int step = desc.Interlace ? passStep[pass] : 1;
+        for (int row = start; row < h; row += step) {
+            if (DGifGetLine(gif, line.data(), w) != GIF_OK) return false;
+            const int y = desc.Top + row;
+            const bool rowVisible = y >= 0 && y < canvas.height();
+            QRgb* dst = rowVisible ? canvas.scanLine(y) : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const int index = line[static_cast<size_t>(x)];
+                if (index >= map->ColorCount) return false;
+                const int cx = desc.Left + x;
+                if (!dst || index == transparent || cx < 0 || cx >= canvas.width()) continue;
+                const GifColorType& c = map->Colors[index];
+                dst[cx] = qRgb(c.Red, c.Green, c.Blue);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ImageIO::Kind ImageIO::sniff(const uint8_t* data, size_t size) {
+    static constexpr uint8_t pngMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= 8 && std::memcmp(data, pngMagic, 8) == 0) return Kind::Png;
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return Kind::Gif;
+    return Kind::Unknown;
+}
+
+QImage ImageIO::decode(const uint8_t* data, size_t size) {
+    switch (sniff(data, size)) {
+        case Kind::Png:
+            return decodePng(data, size);
+        case Kind::Gif:
+            return decodeGif(data, size);
+        case Kind::Unknown:
+            break;
+    }
+    return {};
+}
+
+QImage ImageIO::decodePng(const uint8_t* data, size_t size) {
+    if (sniff(data, size) != Kind::Png) return {};
+    PngDecode st;
+    if (!decodePngInto(data, size, st)) return {};
+    return st.image;
+}
+
+QImage ImageIO::decodeGif(const uint8_t* data, size_t size) {
+    if (sniff(data, size) != Kind::Gif) return {};
+    MemoryReader src{data, size, 0};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&src, gifReadFromMemory, &err));
+    if (!gif) return {};
+    if (!sizeAllowed(gif->SWidth, gif->SHeight)) return {};
+
+    int transparent = -1;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return {};
+        switch (type) {
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return {};
+                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                    GraphicsControlBlock gcb;
+                    if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+                        transparent = gcb.TransparentColor;
+                }
+                while (block) {
+                    if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return {};
+                }
+                break;
+            }
+            case IMAGE_DESC_RECORD_TYPE: {
+                QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
+                if (canvas.isNull()) return {};
+                if (!readFrame(gif.get(), transparent, canvas)) return {};
+                return canvas;
+            }
+            case TERMINATE_RECORD_TYPE:
+                return {};
+            default:
+                return {};
+        }
+    }
+}
+
+bool ImageIO::readBytes(const char* path, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!path || !*path) return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uint64_t>(st.st_size) > MaxFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    out->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out->size()) {
+        const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out->resize(done);
+    return true;
+}
+
+QImage ImageIO::readFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!readBytes(path, &bytes)) return {};
+    return decode(bytes.data(), bytes.size());
+}
+
+bool ImageIO::encodePng(const QImage& image, std::vector<uint8_t>* out) {
+    out->clear();
+    if (image.isNull()) return false;
+    PngEncode st;
+    st.out = out;
+    st.rows.resize(static_cast<size_t>(image.height()));
+    if (!encodePngInto(image, st)) {
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+bool ImageIO::writePng(const QImage& image, const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!path || !*path || !encodePng(image, &bytes)) return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!wrote || !closed) {
+        std::remove(path);
+        return false;
+    }
+    return true;
+}
