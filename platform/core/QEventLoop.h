@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+// The one event loop of the process, with nesting.
+//
+// enterLoop() runs turns until exitLoop() is called (which ends the innermost
+// running loop once the current handler returns) or until quit() (which ends
+// every running loop). A turn: run the calls posted so far, delete the objects
+// whose deletion was deferred to this loop level, then let the driver (the GUI
+// application: paint what changed, wait for input, dispatch it) do its part.
+//
+// SIGINT and SIGTERM, once installSignalHandlers() ran, make the loop quit
+// through this same path; the handler only writes a byte to a pipe that the
+// driver's wait watches.
+class QEventLoop {
+public:
+    class Driver {
+    public:
+        virtual ~Driver() = default;
+        // Does the GUI's part of one turn; may block up to timeoutMs (-1:
+        // until something happens) but must return when wakeFd() is readable.
+        virtual void processTurn(int timeoutMs) = 0;
+    };
+
+    static void setDriver(Driver* driver);
+
+    // Runs the outermost loop: clears an earlier quit, runs until quit(),
+    // and returns the code given to quit().
+    static int exec();
+    // Runs a nested loop until exitLoop() or quit().
+    static void enterLoop();
+    static void exitLoop();
+    static void quit(int code = 0);
+    static bool quitRequested();
+    static int loopLevel();
+
+    // One turn that does not block.
+    static void processEvents();
+
+    // Runs fn at the start of the next turn of whatever loop is running.
+    static void postCall(std::function<void()> fn);
+    static void postDeferredDelete(QObject* object);
+    // Called by ~QObject: drops pending work for an object being destroyed.
+    static void forgetObject(QObject* object);
+
+    static void installSignalHandlers();
+    static void restoreSignalHandlers();
+    // Readable when the loop should stop waiting (a signal arrived, wake()).
+    static int wakeFd();
+    static void wake();
+    // Drains the wake pipe; returns true when a quit signal arrived meanwhile.
+    static bool takeWakeUp();
+
+private:
+    static void turn(bool mayBlock);
+};

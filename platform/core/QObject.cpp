@@ -1,0 +1,185 @@
+#include "QObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "QEventLoop.h"
+
+struct QObject::Connection {
+    QObject* sender;
+    std::string signal;
+    QObject* receiver;
+    const QMetaData* member;
+    bool memberIsSignal;
+    bool alive = true;
+};
+
+namespace {
+
+const QObject* currentSender = nullptr;
+
+// The slot may take fewer arguments than the signal gives, never others.
+bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) {
+    if (memberArgs.empty() || memberArgs == signalArgs) return true;
+    return signalArgs.size() > memberArgs.size() && signalArgs.compare(0, memberArgs.size(), memberArgs) == 0 &&
+           signalArgs[memberArgs.size()] == ',';
+}
+
+}  // namespace
+
+const QMetaObject* QObject::staticMetaObject() {
+    static const QMetaObject meta("QObject", nullptr,
+                                  {QMetaObject::slot("deleteLater()", &QObject::deleteLater,
+                                                     QMetaData::Public)},
+                                  {QMetaObject::signal("destroyed()")});
+    return &meta;
+}
+
+QObject::QObject(QObject* parent, const char* name) : name_(name ? name : "") {
+    setParentObject(parent);
+}
+
+QObject::~QObject() {
+    destroyed();
+    *alive_ = false;
+    deleteChildren();
+    disconnectAll();
+    QEventLoop::forgetObject(this);
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        parent_ = nullptr;
+    }
+}
+
+bool QObject::isA(const char* className) const { return std::strcmp(this->className(), className) == 0; }
+
+void QObject::setParentObject(QObject* parent) {
+    if (parent == parent_) return;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+}
+
+void QObject::deleteChildren() {
+    while (!children_.empty()) delete children_.front();
+}
+
+bool QObject::event(QEvent*) { return false; }
+
+bool QObject::eventFilter(QObject*, QEvent*) { return false; }
+
+void QObject::installEventFilter(QObject* filter) {
+    if (!filter) return;
+    removeEventFilter(filter);
+    filters_.emplace_back(filter, filter->aliveToken());
+}
+
+void QObject::removeEventFilter(QObject* filter) {
+    filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
+                                  [filter](const auto& f) { return f.first == filter; }),
+                   filters_.end());
+}
+
+bool QObject::runEventFilters(QObject* watched, QEvent* e) {
+    // Newest filter first; a filter may remove itself or others while it runs.
+    const auto filters = filters_;
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+        const auto alive = it->second.lock();
+        if (!alive || !*alive) continue;
+        if (it->first->eventFilter(watched, e)) return true;
+    }
+    return false;
+}
+
+bool QObject::connect(const QObject* sender, const char* signal, const QObject* receiver,
+                      const char* member) {
+    if (!sender || !receiver || !signal || !member) return false;
+    if (signal[0] != '2' || (member[0] != '1' && member[0] != '2')) return false;
+    const std::string signalSig = QMetaObject::normalizeSignature(signal + 1);
+    const std::string memberSig = QMetaObject::normalizeSignature(member + 1);
+    const QMetaData* sig = sender->metaObject()->findSignal(signalSig);
+    if (!sig) return false;
+    const bool memberIsSignal = member[0] == '2';
+    const QMetaData* target = memberIsSignal ? receiver->metaObject()->findSignal(memberSig)
+                                             : receiver->metaObject()->findSlot(memberSig);
+    if (!target) return false;
+    if (!argumentsFit(sig->arguments(), target->arguments())) return false;
+    if (!memberIsSignal && target->access == QMetaData::Private && sender != receiver) return false;
+
+    auto* s = const_cast<QObject*>(sender);
+    auto* r = const_cast<QObject*>(receiver);
+    auto c = std::make_shared<Connection>(Connection{s, signalSig, r, target, memberIsSignal});
+    s->outgoing_.push_back(c);
+    r->incoming_.push_back(c);
+    return true;
+}
+
+bool QObject::disconnect(const QObject* sender, const char* signal, const QObject* receiver,
+                         const char* member) {
+    if (!sender) return false;
+    const std::string signalSig = signal ? QMetaObject::normalizeSignature(signal + 1) : "";
+    const std::string memberSig = member ? QMetaObject::normalizeSignature(member + 1) : "";
+    bool any = false;
+    auto* s = const_cast<QObject*>(sender);
+    for (auto& c : s->outgoing_) {
+        if (signal && c->signal != signalSig) continue;
+        if (receiver && c->receiver != receiver) continue;
+        if (member && c->member->signature != memberSig) continue;
+        c->alive = false;
+        auto& in = c->receiver->incoming_;
+        in.erase(std::remove(in.begin(), in.end(), c), in.end());
+        any = true;
+    }
+    s->outgoing_.erase(std::remove_if(s->outgoing_.begin(), s->outgoing_.end(),
+                                      [](const auto& c) { return !c->alive; }),
+                       s->outgoing_.end());
+    return any;
+}
+
+void QObject::disconnectAll() {
+    for (auto& c : outgoing_) {
+        c->alive = false;
+        if (c->receiver == this) continue;
+        auto& in = c->receiver->incoming_;
+        in.erase(std::remove(in.begin(), in.end(), c), in.end());
+    }
+    outgoing_.clear();
+    for (auto& c : incoming_) {
+        c->alive = false;
+        if (c->sender == this) continue;
+        auto& out = c->sender->outgoing_;
+        out.erase(std::remove(out.begin(), out.end(), c), out.end());
+    }
+    incoming_.clear();
+}
+
+void QObject::activate_signal(const char* signature, const void* arg) {
+    if (signalsBlocked_ || outgoing_.empty()) return;
+    const std::string sig = QMetaObject::normalizeSignature(signature);
+    std::vector<std::shared_ptr<Connection>> targets;
+    for (const auto& c : outgoing_)
+        if (c->signal == sig) targets.push_back(c);
+    const std::shared_ptr<const bool> senderAlive = alive_;
+    for (const auto& c : targets) {
+        if (!c->alive) continue;
+        if (c->memberIsSignal) {
+            c->receiver->activate_signal(c->member->signature.c_str(), arg);
+        } else {
+            const QObject* previous = currentSender;
+            currentSender = this;
+            c->member->invoke(c->receiver, arg);
+            currentSender = previous;
+        }
+        if (!*senderAlive) return;
+    }
+}
+
+void QObject::destroyed() { activate_signal("destroyed()"); }
+
+const QObject* QObject::sender() { return currentSender; }
+
+void QObject::deleteLater() { QEventLoop::postDeferredDelete(this); }

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QMetaObject.h"
+
+class QEvent;
+
+// The base of every toolkit object: a name, a parent that owns it, children
+// that die with it, event delivery with filters, and signals and slots
+// connected at run time by signature strings.
+//
+// A signal is emitted with activate_signal(signature, &argument); every slot
+// connected to it runs at once, in the order of connection, with the
+// argument. Objects may be deleted from inside a slot, the sender included:
+// connections to a deleted receiver are skipped, and an emission whose
+// sender dies stops there.
+class QObject {
+public:
+    explicit QObject(QObject* parent = nullptr, const char* name = nullptr);
+    virtual ~QObject();
+    QObject(const QObject&) = delete;
+    QObject& operator=(const QObject&) = delete;
+
+    static const QMetaObject* staticMetaObject();
+    virtual const QMetaObject* metaObject() const { return staticMetaObject(); }
+    virtual const char* className() const { return "QObject"; }
+    virtual void initMetaObject() { staticMetaObject(); }
+    bool inherits(const char* className) const { return metaObject()->inherits(className); }
+    bool isA(const char* className) const;
+    virtual bool isWidgetType() const { return false; }
+
+    const char* name() const { return name_.c_str(); }
+    void setName(const char* name) { name_ = name ? name : ""; }
+
+    QObject* parent() const { return parent_; }
+    const std::vector<QObject*>& children() const { return children_; }
+    // Moves this object under another parent (or none).
+    void setParentObject(QObject* parent);
+
+    // Handles an event sent to this object; true when it was used.
+    virtual bool event(QEvent* e);
+    // Sees events for objects this one filters before they do; true eats the event.
+    virtual bool eventFilter(QObject* watched, QEvent* e);
+    void installEventFilter(QObject* filter);
+    void removeEventFilter(QObject* filter);
+    // Runs the installed filters, newest first, on an event for watched (this
+    // object itself, or any object when this is the application); true when
+    // one ate the event.
+    bool runEventFilters(QObject* watched, QEvent* e);
+
+    // signal: "2name(args)", member: "1slot(args)" or "2signal(args)". White
+    // space in the signatures does not matter. Returns false, and connects
+    // nothing, when either end is unknown, the arguments do not fit or a
+    // private slot is reached from another object.
+    static bool connect(const QObject* sender, const char* signal, const QObject* receiver,
+                        const char* member);
+    bool connect(const QObject* sender, const char* signal, const char* member) const {
+        return connect(sender, signal, this, member);
+    }
+    // A null signal, receiver or member acts as a wildcard.
+    static bool disconnect(const QObject* sender, const char* signal, const QObject* receiver,
+                           const char* member);
+
+    void blockSignals(bool block) { signalsBlocked_ = block; }
+    bool signalsBlocked() const { return signalsBlocked_; }
+
+    // Deletes this object when the event loop gets back to the level it was
+    // called from (or an outer one).
+    void deleteLater();
+
+    // A token that turns false when this object is destroyed.
+    std::shared_ptr<const bool> aliveToken() const { return alive_; }
+
+    // The object whose signal is running the current slot, or null.
+    static const QObject* sender();
+
+    // signal "destroyed()" is emitted at the start of destruction.
+    void destroyed();
+
+protected:
+    // Emits a signal declared in the class's meta-object. arg points at the
+    // value of the signal's one argument, or is null for no argument.
+    void activate_signal(const char* signature, const void* arg = nullptr);
+    // Deletes every child; subclasses that need their children gone before
+    // their own teardown call it from their destructor.
+    void deleteChildren();
+
+private:
+    struct Connection;
+    void disconnectAll();
+
+    std::string name_;
+    QObject* parent_ = nullptr;
+    std::vector<QObject*> children_;
+    std::vector<std::pair<QObject*, std::weak_ptr<const bool>>> filters_;
+    std::vector<std::shared_ptr<Connection>> outgoing_;
+    std::vector<std::shared_ptr<Connection>> incoming_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool signalsBlocked_ = false;
+};

@@ -1,0 +1,28 @@
+#include "ZKbMainWidget.h"
+
+#include "QApplication.h"
+#include "QKeyEvent.h"
+
+const QMetaObject* ZKbMainWidget::staticMetaObject() {
+    static const QMetaObject meta("ZKbMainWidget", ZMainWidget::staticMetaObject());
+    return &meta;
+}
+
+ZKbMainWidget::ZKbMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent, const char* name, WFlags f)
+    : ZMainWidget(header, parent, name, f) {}
+
+bool ZKbMainWidget::eventFilter(QObject*, QEvent*) {
+    // Installed on the application by windows that want to watch everything;
+    // the keypad window itself lets every event through.
+    return false;
+}
+
+void ZKbMainWidget::keyPressEvent(QKeyEvent* e) {
+    const bool softKey = e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2;
+    QWidget* bar = getCSTWidget();
+    if (softKey && bar && bar->isVisible()) {
+        QKeyEvent forwarded(QEvent::KeyPress, e->key(), e->ascii(), e->state(), e->text(), e->isAutoRepeat());
+        if (bar->event(&forwarded) && forwarded.isAccepted()) return;
+    }
+    e->ignore();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "QPoint.h"
+#include "QString.h"
+
+// One piece of input as a screen reads it, before the application turns it
+// into an event for a widget. Key codes are the toolkit's (Qt::Key).
+struct InputEvent {
+    enum Type { KeyPress, KeyRelease, MousePress, MouseRelease, Close, Expose };
+
+    Type type = KeyPress;
+    int key = 0;          // KeyPress/KeyRelease
+    QString text;         // what the key types, if anything
+    bool autoRepeat = false;
+    int modifiers = 0;    // Qt::ShiftButton etc.
+    QPoint pos;           // MousePress/MouseRelease, in screen pixels
+    int button = 0;       // Qt::LeftButton etc.
+
+    static InputEvent keyPress(int key, const QString& text = QString(), bool autoRepeat = false) {
+        InputEvent e;
+        e.type = KeyPress;
+        e.key = key;
+        e.text = text;
+        e.autoRepeat = autoRepeat;
+        return e;
+    }
+    static InputEvent keyRelease(int key) {
+        InputEvent e;
+        e.type = KeyRelease;
+        e.key = key;
+        return e;
+    }
+    static InputEvent mouse(Type type, const QPoint& pos, int button) {
+        InputEvent e;
+        e.type = type;
+        e.pos = pos;
+        e.button = button;
+        return e;
+    }
+    static InputEvent of(Type type) {
+        InputEvent e;
+        e.type = type;
+        return e;
+    }
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "InputEvent.h"
+#include "QRect.h"
+#include "QSize.h"
+#include "QString.h"
+
+class QImage;
+
+// Where the phone screen appears and where its input comes from. The
+// application paints a frame of size() pixels and hands it over with
+// present(); it asks for input with waitForInput(). A screen knows nothing of
+// widgets.
+class Screen {
+public:
+    virtual ~Screen() = default;
+
+    virtual const char* name() const = 0;
+    // The phone screen's size in pixels (240x320).
+    virtual QSize size() const = 0;
+    // Shows frame; only dirty (in frame pixels) changed since the last call.
+    virtual void present(const QImage& frame, const QRect& dirty) = 0;
+    // Waits until input arrives, wakeFd becomes readable, or timeoutMs passes
+    // (-1: no limit), and appends what arrived to out.
+    virtual void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) = 0;
+
+    // A child program is about to use the terminal / is done with it.
+    virtual void suspend() {}
+    virtual void resume() {}
+
+    // Picks a screen from QWS_DISPLAY ("sdl", "offscreen"; unset: the window).
+    // On failure returns null and sets error to a one-line explanation.
+    static std::unique_ptr<Screen> create(const QSize& size, QString& error);
+};

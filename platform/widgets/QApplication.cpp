@@ -1,0 +1,234 @@
+#include "QApplication.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "InputEvent.h"
+#include "QKeyEvent.h"
+#include "QMouseEvent.h"
+#include "QPainter.h"
+#include "QWidget.h"
+#include "Screen.h"
+
+QApplication* qApp = nullptr;
+
+namespace {
+const QSize phoneScreen(240, 320);
+}
+
+const QMetaObject* QApplication::staticMetaObject() {
+    static const QMetaObject meta("QApplication", QObject::staticMetaObject(),
+                                  {QMetaObject::slot("quit()", &QApplication::quit, QMetaData::Public)},
+                                  {QMetaObject::signal("aboutToQuit()")});
+    return &meta;
+}
+
+QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(argv) {
+    QString error;
+    screen_ = Screen::create(phoneScreen, error);
+    if (!screen_) {
+        const char* program = argc > 0 && argv && argv[0] ? argv[0] : "program";
+        std::fprintf(stderr, "%s: %s\n", program, error.utf8().c_str());
+        std::exit(1);
+    }
+    frame_ = QImage(screenSize().width(), screenSize().height(), QImage::Format_RGB32);
+    frame_.fill(0xff000000u);
+    qApp = this;
+    QEventLoop::setDriver(this);
+    QEventLoop::installSignalHandlers();
+}
+
+QApplication::~QApplication() {
+    QEventLoop::restoreSignalHandlers();
+    QEventLoop::setDriver(nullptr);
+    // Windows still alive no longer have an application to report to.
+    windows_.clear();
+    screen_.reset();
+    qApp = nullptr;
+}
+
+int QApplication::exec() {
+    const int code = QEventLoop::exec();
+    activate_signal("aboutToQuit()");
+    return code;
+}
+
+void QApplication::enter_loop() { QEventLoop::enterLoop(); }
+void QApplication::exit_loop() { QEventLoop::exitLoop(); }
+void QApplication::quit() { QEventLoop::quit(0); }
+void QApplication::exit(int code) { QEventLoop::quit(code); }
+void QApplication::processEvents() { QEventLoop::processEvents(); }
+int QApplication::loopLevel() const { return QEventLoop::loopLevel(); }
+
+QWidget* QApplication::activeWindow() const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if ((*it)->isVisible()) return *it;
+    return nullptr;
+}
+
+QWidget* QApplication::focusWidget() const {
+    QWidget* w = activeWindow();
+    return w ? w->focusWidget() : nullptr;
+}
+
+QSize QApplication::screenSize() const { return screen_ ? screen_->size() : phoneScreen; }
+
+void QApplication::addWindow(QWidget* w) {
+    if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
+}
+
+void QApplication::removeWindow(QWidget* w) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+    if (mainWidget_ == w) mainWidget_ = nullptr;
+}
+
+void QApplication::raiseWindow(QWidget* w) {
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+    windows_.push_back(w);
+    w->update();
+}
+
+void QApplication::markDirty(const QRect& screenRect) {
+    dirty_ = dirty_ | (screenRect & QRect(QPoint(0, 0), screenSize()));
+}
+
+void QApplication::flush() { paint(); }
+
+namespace {
+
+void paintTree(QWidget* w, QPainter& p, const QRect& clipGlobal) {
+    const QRect area = w->globalRect() & clipGlobal;
+    if (area.isEmpty()) return;
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    p.save();
+    p.setClipRect(area);
+    p.translate(origin.x(), origin.y());
+    w->paintInto(p, area.translated(-origin.x(), -origin.y()));
+    p.restore();
+    // A child may delete siblings while painting; walk a copy.
+    const auto children = w->children();
+    for (QObject* o : children) {
+        if (!o->isWidgetType()) continue;
+        auto* child = static_cast<QWidget*>(o);
+        if (child->isTopLevel() || !child->isVisible()) continue;
+        paintTree(child, p, area);
+    }
+}
+
+}  // namespace
+
+void QApplication::paint() {
+    if (dirty_.isEmpty()) return;
+    const QRect dirty = dirty_;
+    dirty_ = QRect();
+    {
+        QPainter p(&frame_);
+        p.setClipRect(dirty);
+        p.fillRect(dirty, QColor(0, 0, 0));
+        const auto windows = windows_;
+        for (QWidget* w : windows)
+            if (w->isVisible()) paintTree(w, p, dirty);
+    }
+    screen_->present(frame_, dirty);
+}
+
+void QApplication::processTurn(int timeoutMs) {
+    paint();
+    std::vector<InputEvent> input;
+    screen_->waitForInput(timeoutMs, QEventLoop::wakeFd(), input);
+    for (const auto& e : input) {
+        deliver(e);
+        if (QEventLoop::quitRequested()) break;
+    }
+}
+
+bool QApplication::sendEvent(QObject* receiver, QEvent* e) {
+    if (!receiver) return false;
+    if (qApp && qApp != receiver && qApp->runEventFilters(receiver, e)) return true;
+    const bool travels = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
+                         e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
+    QObject* target = receiver;
+    auto* mouse = dynamic_cast<QMouseEvent*>(e);
+    while (target) {
+        const auto alive = target->aliveToken();
+        if (target->runEventFilters(target, e)) return true;
+        e->accept();
+        const bool handled = target->event(e);
+        if (!travels) return handled;
+        if (!*alive) return true;
+        if (handled && e->isAccepted()) return true;
+        if (!target->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(target);
+        if (w->isTopLevel() || !w->parentWidget()) return false;
+        if (mouse) mouse->setPos(mouse->pos() + w->pos());
+        target = w->parentWidget();
+    }
+    return false;
+}
+
+QWidget* QApplication::widgetAt(QWidget* window, const QPoint& globalPos) const {
+    QWidget* hit = window;
+    for (bool descended = true; descended;) {
+        descended = false;
+        const auto& kids = hit->children();
+        // The last child is painted last, so it is the one on top.
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            if (!(*it)->isWidgetType()) continue;
+            auto* c = static_cast<QWidget*>(*it);
+            if (c->isTopLevel() || !c->isVisible()) continue;
+            if (c->globalRect().contains(globalPos)) {
+                hit = c;
+                descended = true;
+                break;
+            }
+        }
+    }
+    return hit;
+}
+
+void QApplication::deliver(const InputEvent& in) {
+    switch (in.type) {
+        case InputEvent::Close:
+            quit();
+            return;
+        case InputEvent::Expose:
+            markDirty(QRect(QPoint(0, 0), screenSize()));
+            return;
+        case InputEvent::KeyPress:
+        case InputEvent::KeyRelease: {
+            QWidget* window = activeWindow();
+            if (!window) return;
+            QWidget* target = window->focusWidget();
+            if (!target || !target->isVisible()) target = window;
+            const int ascii = in.text.length() == 1 && in.text.at(0) < 0x80 ? in.text.at(0) : 0;
+            QKeyEvent e(in.type == InputEvent::KeyPress ? QEvent::KeyPress : QEvent::KeyRelease, in.key,
+                        ascii, in.modifiers, in.text, in.autoRepeat);
+            sendEvent(target, &e);
+            return;
+        }
+        case InputEvent::MousePress:
+        case InputEvent::MouseRelease: {
+            QWidget* window = activeWindow();
+            if (!window) return;
+            // Input belongs to the topmost window, also outside its area
+            // (a popup closes itself on such a click).
+            QWidget* target = window->globalRect().contains(in.pos) ? widgetAt(window, in.pos) : window;
+            QMouseEvent e(in.type == InputEvent::MousePress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                          target->mapFromGlobal(in.pos), in.pos, in.button, in.modifiers);
+            sendEvent(target, &e);
+            return;
+        }
+    }
+}
+
+QApplication::ScreenPause::ScreenPause() {
+    if (qApp && qApp->screen()) qApp->screen()->suspend();
+}
+
+QApplication::ScreenPause::~ScreenPause() {
+    if (qApp && qApp->screen()) {
+        qApp->screen()->resume();
+        qApp->markDirty(QRect(QPoint(0, 0), qApp->screenSize()));
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "QEventLoop.h"
+#include "QImage.h"
+#include "QObject.h"
+#include "QRect.h"
+#include "QStringList.h"
+
+class QWidget;
+class Screen;
+struct InputEvent;
+
+// The GUI application: the screen, the stack of windows, painting and input.
+//
+// There is one per process, reachable as qApp. It opens the screen that
+// QWS_DISPLAY names; when none can be opened it prints one line saying why
+// and what to do, and the process ends with status 1.
+//
+// Each turn of the event loop it paints what was marked with update() into
+// one frame, hands the frame to the screen, then waits for input and turns it
+// into events: keys for the focus widget of the topmost shown window, mouse
+// presses for the widget under the pointer. Filters installed on the
+// application see every event first.
+class QApplication : public QObject, private QEventLoop::Driver {
+    Q_OBJECT
+public:
+    enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
+
+    QApplication(int& argc, char** argv, Type type = GuiClient);
+    ~QApplication() override;
+
+    int argc() const { return argc_; }
+    char** argv() const { return argv_; }
+
+    // The loop: exec() runs until quit() and returns quit's code.
+    int exec();
+    void enter_loop();
+    void exit_loop();
+    void quit();
+    void exit(int code);
+    void processEvents();
+    int loopLevel() const;
+
+    void setMainWidget(QWidget* w) { mainWidget_ = w; }
+    QWidget* mainWidget() const { return mainWidget_; }
+    // The topmost shown window: it takes the input.
+    QWidget* activeWindow() const;
+    QWidget* focusWidget() const;
+    const std::vector<QWidget*>& windows() const { return windows_; }
+
+    Screen* screen() const { return screen_.get(); }
+    QSize screenSize() const;
+    // The frame as last painted (for screenshots and tests).
+    const QImage& frame() const { return frame_; }
+    // Paints what is marked now, without waiting for the loop.
+    void flush();
+
+    // Delivers an event to a receiver: application filters, the receiver's
+    // filters, then the receiver; key and mouse events the receiver ignores
+    // travel on to its parent widgets. True when someone took it.
+    static bool sendEvent(QObject* receiver, QEvent* e);
+    // Turns one piece of screen input into events.
+    void deliver(const InputEvent& input);
+
+    // A child program is about to use the terminal: the screen steps aside
+    // for the lifetime of this object.
+    class ScreenPause {
+    public:
+        ScreenPause();
+        ~ScreenPause();
+        ScreenPause(const ScreenPause&) = delete;
+        ScreenPause& operator=(const ScreenPause&) = delete;
+    };
+
+    // Signal: "aboutToQuit()", when exec() returns.
+
+    // Called by windows.
+    void addWindow(QWidget* w);
+    void removeWindow(QWidget* w);
+    void raiseWindow(QWidget* w);
+    void markDirty(const QRect& screenRect);
+
+private:
+    void processTurn(int timeoutMs) override;
+    void paint();
+    QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
+
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<Screen> screen_;
+    QImage frame_;
+    QRect dirty_;
+    std::vector<QWidget*> windows_;  // bottom to top
+    QWidget* mainWidget_ = nullptr;
+};
+
+extern QApplication* qApp;

@@ -1,0 +1,285 @@
+#include "QObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QEvent.h"
+#include "QString.h"
+
+namespace {
+
+// A sender with signals of each argument kind the toolkit uses.
+class Emitter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void changed(QObject* page) { activate_signal("changed(QObject*)", &page); }
+    void number(int n) { activate_signal("number(int)", &n); }
+    void text(const QString& s) { activate_signal("text(const QString&)", &s); }
+    void flag(bool b) { activate_signal("flag(bool)", &b); }
+    void plain() { activate_signal("plain()"); }
+};
+
+const QMetaObject* Emitter::staticMetaObject() {
+    static const QMetaObject meta("Emitter", QObject::staticMetaObject(), {},
+                                  {QMetaObject::signal("changed(QObject*)"),
+                                   QMetaObject::signal("number(int)"),
+                                   QMetaObject::signal("text(const QString&)"),
+                                   QMetaObject::signal("flag(bool)"), QMetaObject::signal("plain()")});
+    return &meta;
+}
+
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::vector<std::string> log;
+    QObject* toDelete = nullptr;
+    const QObject* lastSender = nullptr;
+
+    void onChanged(QObject* o) { log.push_back(std::string("changed:") + (o ? o->name() : "null")); }
+    void onNumber(int n) { log.push_back("number:" + std::to_string(n)); }
+    void onText(const QString& s) { log.push_back(std::string("text:") + s.latin1()); }
+    void onNothing() {
+        log.push_back("nothing");
+        lastSender = QObject::sender();
+        if (toDelete) {
+            QObject* d = toDelete;
+            toDelete = nullptr;
+            delete d;
+        }
+    }
+
+protected:
+    void onProtected() { log.push_back("protected"); }
+
+private:
+    void onPrivate() { log.push_back("private"); }
+};
+
+const QMetaObject* Receiver::staticMetaObject() {
+    static const QMetaObject meta(
+        "Receiver", QObject::staticMetaObject(),
+        {QMetaObject::slot("onChanged(QObject*)", &Receiver::onChanged, QMetaData::Public),
+         QMetaObject::slot("onNumber( int )", &Receiver::onNumber, QMetaData::Public),
+         QMetaObject::slot("onText(const QString &)", &Receiver::onText, QMetaData::Public),
+         QMetaObject::slot("onNothing()", &Receiver::onNothing, QMetaData::Public),
+         QMetaObject::slot("onProtected()", &Receiver::onProtected, QMetaData::Protected),
+         QMetaObject::slot("onPrivate()", &Receiver::onPrivate, QMetaData::Private)});
+    return &meta;
+}
+
+// A subclass that adds nothing to the table still finds inherited slots.
+class DerivedReceiver : public Receiver {
+    Q_OBJECT
+public:
+    using Receiver::Receiver;
+};
+
+const QMetaObject* DerivedReceiver::staticMetaObject() {
+    static const QMetaObject meta("DerivedReceiver", Receiver::staticMetaObject());
+    return &meta;
+}
+
+}  // namespace
+
+TEST(MetaObject, NormalisesWhiteSpace) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"currentChanged(QWidget* )", "currentChanged(QWidget*)"},
+        {" f ( QWidget * ) ", "f(QWidget*)"},
+        {"picked(const  QString &)", "picked(const QString&)"},
+        {"g(unsigned int,bool)", "g(unsigned int,bool)"},
+        {"g(unsigned int , bool)", "g(unsigned int,bool)"},
+        {"h(\tint\n)", "h(int)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QMetaObject::normalizeSignature(c.in), c.out) << c.in;
+}
+
+TEST(MetaObject, DescribesClassChainSlotsAndSignals) {
+    DerivedReceiver r;
+    const QMetaObject* m = r.metaObject();
+    EXPECT_STREQ(r.className(), "DerivedReceiver");
+    EXPECT_STREQ(m->superClassName(), "Receiver");
+    EXPECT_STREQ(m->superClass()->superClassName(), "QObject");
+    EXPECT_TRUE(r.inherits("Receiver"));
+    EXPECT_TRUE(r.inherits("QObject"));
+    EXPECT_FALSE(r.inherits("Emitter"));
+    EXPECT_EQ(m->numSlots(), 0);
+    EXPECT_EQ(m->superClass()->numSlots(), 6);
+    const QMetaData* s = m->findSlot("onNumber(int)");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->access, QMetaData::Public);
+    EXPECT_EQ(m->findSlot("onPrivate()")->access, QMetaData::Private);
+    EXPECT_EQ(m->findSlot("onProtected()")->access, QMetaData::Protected);
+    EXPECT_EQ(Emitter::staticMetaObject()->numSignals(), 5);
+}
+
+TEST(Connect, SignatureCodesAndWhiteSpace) {
+    Emitter e;
+    Receiver r;
+    QObject other(nullptr, "page");
+    EXPECT_TRUE(QObject::connect(&e, "2changed(QObject* )", &r, "1onChanged( QObject *)"));
+    EXPECT_TRUE(QObject::connect(&e, SIGNAL(number(int)), &r, SLOT(onNumber(int))));
+    EXPECT_TRUE(QObject::connect(&e, "2text(const QString&)", &r, "1onText(const QString&)"));
+    e.changed(&other);
+    e.number(7);
+    e.text("a b");
+    EXPECT_EQ(r.log, (std::vector<std::string>{"changed:page", "number:7", "text:a b"}));
+}
+
+TEST(Connect, RefusesWhatCannotWork) {
+    Emitter e;
+    Receiver r;
+    struct Case {
+        const char* signal;
+        const char* member;
+    } refused[] = {
+        {"2number(int)", "1noSuchSlot()"},         // missing slot
+        {"2noSuchSignal()", "1onNothing()"},       // missing signal
+        {"number(int)", "1onNumber(int)"},         // no code
+        {"1number(int)", "1onNumber(int)"},        // slot code on the signal side
+        {"2number(int)", "onNumber(int)"},         // no code on the member
+        {"2number(int)", "1onText(const QString&)"},  // argument types differ
+        {"2plain()", "1onNumber(int)"},            // slot wants more than the signal gives
+        {"2plain()", "1onPrivate()"},              // private slot of another object
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(QObject::connect(&e, c.signal, &r, c.member)) << c.signal << " " << c.member;
+    EXPECT_FALSE(QObject::connect(nullptr, "2plain()", &r, "1onNothing()"));
+    EXPECT_FALSE(QObject::connect(&e, "2plain()", nullptr, "1onNothing()"));
+    e.number(1);
+    e.plain();
+    EXPECT_TRUE(r.log.empty());
+}
+
+TEST(Connect, SlotMayTakeFewerArgumentsAndAccessRules) {
+    Emitter e;
+    DerivedReceiver r;
+    EXPECT_TRUE(QObject::connect(&e, "2number(int)", &r, "1onNothing()"));
+    EXPECT_TRUE(QObject::connect(&e, "2plain()", &r, "1onProtected()"));
+    e.number(3);
+    e.plain();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"nothing", "protected"}));
+
+    // A private slot is reachable from the object's own signals.
+    class Self : public Receiver {
+    public:
+        void fire() { activate_signal("destroyed()"); }
+    } self;
+    EXPECT_TRUE(QObject::connect(&self, "2destroyed()", &self, "1onPrivate()"));
+}
+
+TEST(Connect, SignalToSignalAndOrderOfSlots) {
+    Emitter a;
+    Emitter b;
+    Receiver r1;
+    Receiver r2;
+    ASSERT_TRUE(QObject::connect(&a, "2number(int)", &b, "2number(int)"));
+    ASSERT_TRUE(QObject::connect(&b, "2number(int)", &r1, "1onNumber(int)"));
+    ASSERT_TRUE(QObject::connect(&b, "2number(int)", &r2, "1onNumber(int)"));
+    a.number(5);
+    EXPECT_EQ(r1.log, std::vector<std::string>{"number:5"});
+    EXPECT_EQ(r2.log, std::vector<std::string>{"number:5"});
+    EXPECT_TRUE(QObject::disconnect(&b, "2number(int)", &r1, nullptr));
+    a.number(6);
+    EXPECT_EQ(r1.log.size(), 1u);
+    EXPECT_EQ(r2.log.size(), 2u);
+}
+
+TEST(Connect, DeletionDuringEmission) {
+    Emitter e;
+    auto* first = new Receiver;
+    auto* second = new Receiver;
+    auto secondAlive = second->aliveToken();
+    ASSERT_TRUE(QObject::connect(&e, "2plain()", first, "1onNothing()"));
+    ASSERT_TRUE(QObject::connect(&e, "2plain()", second, "1onNothing()"));
+    first->toDelete = second;  // the first slot deletes the next receiver
+    e.plain();
+    EXPECT_FALSE(*secondAlive);
+    EXPECT_EQ(first->log.size(), 1u);
+    e.plain();  // the dead connection is gone
+    EXPECT_EQ(first->log.size(), 2u);
+    delete first;
+    e.plain();  // no receivers left: nothing happens
+
+    // A slot that deletes the sender ends the emission there.
+    auto* sender = new Emitter;
+    Receiver killer;
+    Receiver after;
+    killer.toDelete = sender;
+    ASSERT_TRUE(QObject::connect(sender, "2plain()", &killer, "1onNothing()"));
+    ASSERT_TRUE(QObject::connect(sender, "2plain()", &after, "1onNothing()"));
+    sender->plain();
+    EXPECT_EQ(killer.log.size(), 1u);
+    EXPECT_TRUE(after.log.empty());
+}
+
+TEST(Connect, SenderIsKnownInsideTheSlot) {
+    Emitter e(nullptr, "emitter");
+    Receiver r;
+    ASSERT_TRUE(QObject::connect(&e, "2plain()", &r, "1onNothing()"));
+    e.plain();
+    EXPECT_EQ(r.lastSender, &e);
+    EXPECT_EQ(QObject::sender(), nullptr);
+}
+
+TEST(Ownership, ChildrenDieWithParentAndLeaveWhenDeleted) {
+    auto* root = new QObject(nullptr, "root");
+    auto* a = new QObject(root, "a");
+    auto* b = new QObject(root, "b");
+    auto* grandchild = new QObject(a, "c");
+    auto aliveA = a->aliveToken();
+    auto aliveB = b->aliveToken();
+    auto aliveC = grandchild->aliveToken();
+    ASSERT_EQ(root->children().size(), 2u);
+    delete b;
+    EXPECT_FALSE(*aliveB);
+    ASSERT_EQ(root->children().size(), 1u);
+    EXPECT_EQ(root->children().front(), a);
+    delete root;
+    EXPECT_FALSE(*aliveA);
+    EXPECT_FALSE(*aliveC);
+}
+
+TEST(Ownership, DestroyedSignalReachesObservers) {
+    auto* doomed = new QObject;
+    Receiver watcher;
+    ASSERT_TRUE(QObject::connect(doomed, "2destroyed()", &watcher, "1onNothing()"));
+    delete doomed;
+    EXPECT_EQ(watcher.log, std::vector<std::string>{"nothing"});
+}
+
+TEST(EventFilters, NewestFirstAndEatingStopsTheRest) {
+    struct Filter : QObject {
+        std::vector<std::string>* log;
+        std::string tag;
+        bool eat;
+        Filter(std::vector<std::string>* l, std::string t, bool e) : log(l), tag(std::move(t)), eat(e) {}
+        bool eventFilter(QObject*, QEvent*) override {
+            log->push_back(tag);
+            return eat;
+        }
+    };
+    std::vector<std::string> log;
+    QObject target;
+    Filter passes(&log, "passes", false);
+    Filter eats(&log, "eats", true);
+    target.installEventFilter(&passes);
+    QEvent e(QEvent::User);
+    EXPECT_FALSE(target.runEventFilters(&target, &e));
+    target.installEventFilter(&eats);
+    EXPECT_TRUE(target.runEventFilters(&target, &e));
+    EXPECT_EQ(log, (std::vector<std::string>{"passes", "eats"}));
+    {
+        Filter gone(&log, "gone", true);
+        target.installEventFilter(&gone);
+    }
+    log.clear();
+    EXPECT_TRUE(target.runEventFilters(&target, &e));  // a deleted filter is skipped
+    EXPECT_EQ(log, std::vector<std::string>{"eats"});
+}
