@@ -1,0 +1,31 @@
+// How a conversion to AMR-WB runs when the system ffmpeg has no AMR-WB
+// encoder: one ffmpeg decodes the audio to 16 kHz mono PCM on its standard
+// output, the launcher encodes it, and a second ffmpeg reads the AMR-WB stream
+// from a named pipe and writes the output file: the audio copied as it is,
+// next to the video encoded as asked when the output has video.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace trivane::launcher {
+
+struct AmrPlan {
+    std::vector<std::string> decode;  // arguments of the decoding ffmpeg
+    std::vector<std::string> mux;     // arguments of the writing ffmpeg
+    int mode = 0;                     // AMR-WB speech mode
+    bool withVideo = false;           // the writing ffmpeg reads the inputs for their video
+    bool decodeReadsStdin = false;    // an input is the standard input
+};
+
+// The two runs for a line whose output asks for AMR-WB; fifo is the named
+// pipe the AMR-WB stream goes through. Nothing, with a one-line reason in
+// *error, for lines this way cannot serve (several outputs; standard input
+// read for both audio and video).
+std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fifo,
+                                    std::string* error);
+
+}  // namespace trivane::launcher

@@ -1,0 +1,15 @@
+// Runs a conversion to AMR-WB with the launcher's own encoder (see amr_plan.h).
+#pragma once
+
+#include <string>
+
+#include "command_line.h"
+
+namespace trivane::launcher {
+
+// Runs the conversion and returns the exit status for the launcher. When a
+// terminating signal arrived, the children have been given it, the temporary
+// folder is gone, and the launcher ends by that same signal instead.
+int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg);
+
+}  // namespace trivane::launcher

@@ -1,0 +1,99 @@
+// trivane-ffmpeg: installed as ./ffmpeg beside Trivane. Runs the system ffmpeg
+// with the command line it was given, turning the old command-line dialect
+// Trivane speaks into today's (see docs/converter.md).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "amr_run.h"
+#include "command_line.h"
+#include "process.h"
+
+using namespace trivane::launcher;
+
+namespace {
+
+// Printed for --trivane-launcher; install.sh also looks for it in the file to
+// recognise an installed launcher.
+constexpr const char kIdentity[] = "trivane-ffmpeg: Trivane converter launcher";
+
+bool hasEncoder(const std::string& listing, std::string_view name) {
+    // Lines of "ffmpeg -encoders" read " A....D name   description".
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string_view line(listing.data() + start, end - start);
+        start = end + 1;
+        const std::size_t flags = line.find_first_not_of(' ');
+        if (flags == std::string_view::npos) continue;
+        const std::size_t gap = line.find(' ', flags);
+        if (gap == std::string_view::npos) continue;
+        const std::size_t word = line.find_first_not_of(' ', gap);
+        if (word == std::string_view::npos) continue;
+        const std::size_t wordEnd = line.find(' ', word);
+        if (line.substr(word, wordEnd == std::string_view::npos ? wordEnd : wordEnd - word) == name)
+            return true;
+    }
+    return false;
+}
+
+EncoderSupport probeEncoders(const std::string& ffmpeg, const std::vector<std::string>& env) {
+    std::string listing;
+    EncoderSupport support;
+    if (!runAndRead(ffmpeg, {"-hide_banner", "-encoders"}, env, &listing)) return support;
+    support.amrWb = hasEncoder(listing, kAmrWbEncoder);
+    support.amrNb = hasEncoder(listing, kAmrNbEncoder);
+    return support;
+}
+
+[[noreturn]] void execFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+    std::vector<char*> argv{const_cast<char*>(ffmpeg.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    execve(ffmpeg.c_str(), argv.data(), envp.data());
+    std::fprintf(stderr, "trivane-ffmpeg: cannot run %s: %s\n", ffmpeg.c_str(),
+                 std::strerror(errno));
+    _exit(errno == ENOENT ? 127 : 126);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--trivane-launcher") {
+        std::printf("%s\n", kIdentity);
+        return 0;
+    }
+    if (std::getenv(kActiveVariable)) {
+        std::fprintf(stderr,
+                     "trivane-ffmpeg: started by another Trivane launcher: the ffmpeg it found "
+                     "is a launcher too; set %s to the real ffmpeg\n",
+                     kSystemFfmpegVariable);
+        return 127;
+    }
+    std::string error;
+    const std::string ffmpeg = findSystemFfmpeg(argv[0], &error);
+    if (ffmpeg.empty()) {
+        std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
+        return 127;
+    }
+    const std::vector<std::string> env = childEnvironment();
+    const CommandLine cl = parseCommandLine(std::move(args));
+    EncoderSupport support;
+    if (!cl.untouchable && mentionsAmrEncoder(cl)) support = probeEncoders(ffmpeg, env);
+    if (!support.amrWb) {
+        for (const FileGroup& out : cl.outputs)
+            if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg);
+    }
+    execFfmpeg(ffmpeg, modernize(cl, support), env);
+}
