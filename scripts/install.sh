@@ -1,0 +1,85 @@
+#!/bin/sh
+# First-run set-up of Trivane: installs the converter launcher as ./ffmpeg.
+#
+# Trivane runs it once from its run folder (the working directory) as
+# "./install.sh". It finds the system ffmpeg the launcher will run, copies the
+# launcher "trivane-ffmpeg" (kept beside this script) to ./ffmpeg, and prints
+# one line saying what it did. It exits non-zero, with one line on standard
+# error, when it cannot: no system ffmpeg, no launcher to install, or a
+# ./ffmpeg that is not the launcher, which it leaves alone.
+#
+# Running it again is harmless: an up-to-date launcher is left as it is, an
+# older one replaced. TRIVANE_SYSTEM_FFMPEG, when set, names the system ffmpeg
+# instead of the first "ffmpeg" on PATH (the launcher reads it too).
+
+set -u
+
+me=install.sh
+# The launcher prints this for --trivane-launcher and carries it in its file.
+marker='trivane-ffmpeg: Trivane converter launcher'
+
+fail() {
+    printf '%s: %s\n' "$me" "$*" >&2
+    exit 1
+}
+
+is_launcher() {
+    LC_ALL=C grep -q -F -e "$marker" "$1" 2>/dev/null
+}
+
+case $0 in
+*/*) here=${0%/*} ;;
+*) here=. ;;
+esac
+source=$here/trivane-ffmpeg
+target=./ffmpeg
+
+[ -f "$source" ] && [ -x "$source" ] ||
+    fail "the converter launcher $source is missing; reinstall Trivane"
+
+# The system ffmpeg: the one named by TRIVANE_SYSTEM_FFMPEG, or the first
+# ffmpeg on PATH that is not a launcher (PATH may hold this very folder).
+system=
+if [ -n "${TRIVANE_SYSTEM_FFMPEG:-}" ]; then
+    [ -f "$TRIVANE_SYSTEM_FFMPEG" ] && [ -x "$TRIVANE_SYSTEM_FFMPEG" ] ||
+        fail "TRIVANE_SYSTEM_FFMPEG=$TRIVANE_SYSTEM_FFMPEG is not an executable file"
+    system=$TRIVANE_SYSTEM_FFMPEG
+else
+    set -f
+    saved_ifs=$IFS
+    IFS=:
+    for dir in ${PATH:-}; do
+        [ -n "$dir" ] || dir=.
+        candidate=$dir/ffmpeg
+        if [ -f "$candidate" ] && [ -x "$candidate" ] && ! is_launcher "$candidate"; then
+            system=$candidate
+            break
+        fi
+    done
+    IFS=$saved_ifs
+    set +f
+fi
+[ -n "$system" ] ||
+    fail "no system ffmpeg found on PATH; install ffmpeg (Debian: apt-get install ffmpeg) or set TRIVANE_SYSTEM_FFMPEG, then run ./install.sh again"
+"$system" -hide_banner -version >/dev/null 2>&1 </dev/null ||
+    fail "the system ffmpeg $system does not run"
+
+if [ -e "$target" ] || [ -L "$target" ]; then
+    if [ -f "$target" ] && cmp -s "$source" "$target"; then
+        printf '%s: ./ffmpeg is already the converter launcher (it runs %s)\n' "$me" "$system"
+        exit 0
+    fi
+    [ -f "$target" ] && is_launcher "$target" ||
+        fail "./ffmpeg exists and is not Trivane's converter launcher; left it as it is (move it away and run ./install.sh again)"
+    done_what=updated
+else
+    done_what=installed
+fi
+
+# Copy beside the target and rename over it, so ./ffmpeg is never half written.
+partial=./.ffmpeg.install.$$
+if ! { cp "$source" "$partial" && chmod 755 "$partial" && mv -f "$partial" "$target"; }; then
+    rm -f "$partial"
+    fail "cannot write ./ffmpeg in $(pwd)"
+fi
+printf '%s: %s the converter launcher as ./ffmpeg (it runs %s)\n' "$me" "$done_what" "$system"

@@ -1,0 +1,237 @@
+// The launcher's reading of ffmpeg command lines and its rewrites of the old
+// dialect, without running anything.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "amr_plan.h"
+#include "amr_wb.h"
+
+using namespace trivane::launcher;
+using Args = std::vector<std::string>;
+
+namespace {
+
+// Trivane's five argument lists, between "-i <input>" and the output name.
+const Args kMp4 = {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"};
+const Args kAvi = {"-f", "avi"};
+const Args k3gp = {"-vcodec", "h263",  "-s",  "176x144", "-acodec", "libamr_wb",
+                   "-ar",     "16000", "-ac", "1",       "-ab",     "15.85k"};
+const Args kAc3 = {"-acodec", "ac3"};
+const Args kAmr = {"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"};
+
+Args trivaneLine(const Args& fixed, const std::string& output) {
+    Args args{"-i", "/mnt/sd/in put.avi"};
+    args.insert(args.end(), fixed.begin(), fixed.end());
+    args.push_back(output);
+    return args;
+}
+
+Args concat(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST(LegacyBitRate, BareNumbersBelowAThousandAreKilobits) {
+    struct Case {
+        const char* value;
+        std::optional<std::string> expect;
+    } cases[] = {
+        {"296", "296k"}, {"15.85", "15.85k"}, {"999", "999k"}, {"0.5", "0.5k"}, {"1000", {}},
+        {"64000", {}},   {"296k", {}},        {"15.85k", {}},  {"1.5M", {}},    {"", {}},
+        {".", {}},       {"-1", {}},          {"1e2", {}},     {"abc", {}},     {"1.2.3", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(legacyBitRate(c.value), c.expect) << c.value;
+}
+
+TEST(BitRate, ParsesUnitsAndTheOldKilobitReading) {
+    struct Case {
+        const char* value;
+        std::optional<double> expect;
+    } cases[] = {
+        {"15.85k", 15850}, {"15850", 15850}, {"15.85", 15850}, {"23.85K", 23850},
+        {"0.5M", 500000},  {"x", {}},        {"12q", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bitRateOf(c.value), c.expect) << c.value;
+}
+
+TEST(AmrWbMode, HighestModeNotAboveTheRequestedRate) {
+    struct Case {
+        std::optional<double> rate;
+        int mode;
+    } cases[] = {
+        {15850, 4}, {15849, 3}, {6600, 0},  {1000, 0},  {8850, 1},   {12650, 2}, {14250, 3},
+        {18250, 5}, {19850, 6}, {23050, 7}, {23850, 8}, {128000, 8}, {14000, 2}, {{}, 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(amrWbMode(c.rate), c.mode) << (c.rate ? *c.rate : -1);
+}
+
+TEST(ParseCommandLine, TellsOptionsValuesAndFilesApart) {
+    const CommandLine cl =
+        parseCommandLine({"-y", "-ss", "1", "-i", "-in-", "-metadata", "title=-x", "-nostdin",
+                          "-an", "-c:v", "mpeg4", "first.mp4", "-vn", "second", "-", "--", "-odd"});
+    ASSERT_FALSE(cl.untouchable);
+    ASSERT_EQ(cl.inputs.size(), 1u);
+    EXPECT_EQ(cl.file(cl.inputs[0]), "-in-");
+    ASSERT_EQ(cl.inputs[0].options.size(), 1u);
+    EXPECT_EQ(cl.inputs[0].options[0].name, "ss");
+
+    ASSERT_EQ(cl.globals.size(), 2u);
+    EXPECT_EQ(cl.globals[0].name, "y");
+    EXPECT_EQ(cl.globals[1].name, "nostdin");
+
+    std::vector<std::string> outputs;
+    for (const FileGroup& g : cl.outputs) outputs.push_back(cl.file(g));
+    EXPECT_EQ(outputs, (Args{"first.mp4", "second", "-", "-odd"}));
+    ASSERT_EQ(cl.outputs[0].options.size(), 3u);
+    EXPECT_EQ(cl.outputs[0].options[2].name, "c");
+    EXPECT_EQ(cl.outputs[0].options[2].specifier, "v");
+    EXPECT_EQ(videoCodecOf(cl, cl.outputs[0]), "mpeg4");
+    EXPECT_TRUE(hasFlag(cl.outputs[0], "an"));
+    EXPECT_TRUE(hasFlag(cl.outputs[1], "vn"));
+}
+
+TEST(ParseCommandLine, HelpRequestsAndMissingValuesAreLeftToFfmpeg) {
+    for (const Args& args : {Args{"-h", "encoder=ac3"}, Args{"-encoders"}, Args{"-version"},
+                             Args{"-i", "in", "-b"}, Args{"-i"}}) {
+        const CommandLine cl = parseCommandLine(args);
+        EXPECT_TRUE(cl.untouchable) << args[0];
+        EXPECT_EQ(modernize(cl, {}), args);
+    }
+}
+
+TEST(Modernize, TrivaneLinesInTodaysDialect) {
+    const EncoderSupport none;
+    const EncoderSupport amr{true, true};
+    struct Case {
+        Args line;
+        EncoderSupport support;
+        Args expect;
+    } cases[] = {
+        // The video bit rate was given in kbit/s.
+        {trivaneLine(kMp4, "o.mp4"), none,
+         trivaneLine(
+             {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296k", "-acodec", "ac3"},
+             "o.mp4")},
+        {trivaneLine(kAvi, "o"), none, trivaneLine(kAvi, "o")},
+        {trivaneLine(kAc3, "o.ac3"), none, trivaneLine(kAc3, "o.ac3")},
+        // Today's AMR-WB encoder, where ffmpeg has it.
+        {trivaneLine(kAmr, "o.amr"), amr,
+         trivaneLine({"-acodec", "libvo_amrwbenc", "-ar", "16000", "-ac", "1", "-ab", "15.85k"},
+                     "o.amr")},
+        {trivaneLine(kAmr, "o.amr"), none, trivaneLine(kAmr, "o.amr")},
+        // Names without an extension get the container the codecs ask for.
+        {trivaneLine(kMp4, "clip"), none,
+         trivaneLine({"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296k", "-acodec",
+                      "ac3", "-f", "mp4"},
+                     "clip")},
+        {trivaneLine(k3gp, "clip"), amr,
+         trivaneLine({"-vcodec", "h263", "-s", "176x144", "-acodec", "libvo_amrwbenc", "-ar",
+                      "16000", "-ac", "1", "-ab", "15.85k", "-f", "3gp"},
+                     "clip")},
+        {trivaneLine(kAc3, "song"), none, trivaneLine(concat(kAc3, {"-f", "ac3"}), "song")},
+        {trivaneLine(kAmr, "My song. live"), amr,
+         trivaneLine({"-acodec", "libvo_amrwbenc", "-ar", "16000", "-ac", "1", "-ab", "15.85k",
+                      "-f", "amr"},
+                     "My song. live")},
+        // Everything else reaches ffmpeg as it was.
+        {{"-i", "a b", "-b:v", "296", "-ab", "64", "-c:a", "libamr_nb", "-metadata", "c=-b",
+          "x.3gp"},
+         amr,
+         {"-i", "a b", "-b:v", "296", "-ab", "64k", "-c:a", "libopencore_amrnb", "-metadata",
+          "c=-b", "x.3gp"}},
+        {{"-i", "in", "-b", "296", "a.mp4", "-b", "100", "b.avi"},
+         none,
+         {"-i", "in", "-b", "296k", "a.mp4", "-b", "100k", "b.avi"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modernize(parseCommandLine(c.line), c.support), c.expect)
+            << testing::PrintToString(c.line);
+    }
+}
+
+TEST(ChosenContainer, OnlyWhereTheNameGivesFfmpegNone) {
+    struct Case {
+        Args line;
+        std::optional<std::string> expect;
+    } cases[] = {
+        {trivaneLine(kMp4, "/a.b/clip"), "mp4"},
+        {trivaneLine(kMp4, "clip.MP4"), {}},
+        {trivaneLine(kMp4, "clip.final"), "mp4"},
+        {trivaneLine(k3gp, "clip.3gp"), {}},
+        {trivaneLine(k3gp, "clip.2"), "3gp"},
+        {trivaneLine({"-vcodec", "mpeg4", "-acodec", "libamr_wb"}, "clip"), "3gp"},
+        {trivaneLine(kAvi, "clip"), {}},
+        {trivaneLine(kAmr, "-"), "amr"},
+        {trivaneLine(kAmr, "pipe:1"), "amr"},
+        {trivaneLine(kAmr, "file:song"), "amr"},
+        {trivaneLine(kAmr, "song:live"), "amr"},
+        {trivaneLine(kAmr, "rtp://host:1234"), {}},
+        {trivaneLine(concat(kMp4, {"-vn"}), "song"), "ac3"},
+        {trivaneLine({"-acodec", "libmp3lame"}, "song"), "mp3"},
+        {trivaneLine({"-vcodec", "copy", "-acodec", "ac3"}, "clip"), {}},
+        {trivaneLine({"-s", "320x240"}, "clip"), {}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = parseCommandLine(c.line);
+        EXPECT_EQ(chosenContainer(cl, cl.outputs.back()), c.expect) << c.line.back();
+    }
+}
+
+TEST(AmrPlan, AudioOnlyOutputReadsOnlyTheEncodedStream) {
+    const CommandLine cl = parseCommandLine(trivaneLine(kAmr, "song"));
+    std::string error;
+    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", &error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_FALSE(plan->withVideo);
+    EXPECT_EQ(plan->mode, 4);
+    // The writer never opens the user's input: its only input is the pipe.
+    EXPECT_EQ(std::count(plan->mux.begin(), plan->mux.end(), "-i"), 1);
+    EXPECT_EQ(std::count(plan->mux.begin(), plan->mux.end(), "/mnt/sd/in put.avi"), 0);
+    EXPECT_EQ(plan->mux.back(), "song");
+    // The decoder writes raw 16 kHz mono PCM to its standard output.
+    EXPECT_EQ(plan->decode.back(), "pipe:1");
+    EXPECT_EQ(std::count(plan->decode.begin(), plan->decode.end(), "libamr_wb"), 0);
+}
+
+TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
+    const CommandLine cl = parseCommandLine(
+        concat({"-y", "-i", "in.mkv", "-t", "1", "-map", "0:v", "-map", "0:a:1"},
+               {"-vcodec", "h263", "-acodec", "libamr_wb", "-ab", "12.2", "out.3gp"}));
+    std::string error;
+    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", &error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_TRUE(plan->withVideo);
+    EXPECT_EQ(plan->mode, 1);  // 12.2 read as 12.2 kbit/s: 8.85k is the highest mode below
+    const Args& m = plan->mux;
+    auto has = [](const Args& a, const Args& seq) {
+        return std::search(a.begin(), a.end(), seq.begin(), seq.end()) != a.end();
+    };
+    EXPECT_TRUE(has(m, {"-y"}));
+    EXPECT_TRUE(has(m, {"-t", "1"}));
+    EXPECT_TRUE(has(m, {"-map", "0:v", "-map", "0:a:1", "-map", "-0:a", "-map", "1:a"}));
+    EXPECT_TRUE(has(m, {"-c:a", "copy"}));
+    EXPECT_FALSE(has(m, {"-acodec"}));
+    EXPECT_FALSE(has(m, {"-ab"}));
+    // The decoder gets the same audio choice and cut, but never -y: it writes no file.
+    const Args& d = plan->decode;
+    EXPECT_TRUE(has(d, {"-map", "0:a:1"}));
+    EXPECT_TRUE(has(d, {"-t", "1"}));
+    EXPECT_FALSE(has(d, {"-y"}));
+}
+
+TEST(AmrPlan, RefusesWhatTwoRunsCannotDo) {
+    std::string error;
+    EXPECT_FALSE(planOwnAmrWb(parseCommandLine(concat(trivaneLine(kAmr, "a.amr"), {"b.amr"})), "/f",
+                              &error));
+    EXPECT_NE(error, "");
+    error.clear();
+    EXPECT_FALSE(
+        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "v.3gp"}), "/f", &error));
+    EXPECT_NE(error, "");
+    // Audio alone from standard input is fine.
+    EXPECT_TRUE(
+        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f", &error));
+}
