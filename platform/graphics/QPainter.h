@@ -10,6 +10,7 @@
 #include "QPoint.h"
 #include "QRect.h"
 #include "QString.h"
+#include "Qt.h"
 
 // Draws into a QImage (or a QPixmap's pixels).
 //
