@@ -58,6 +58,10 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SIGINT/SIGTERM belong to the application's event loop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only a real desktop will do: SDL would otherwise fall back to an
+    // invisible off-screen window and nobody would see a thing.
+    if (!std::getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = QString("cannot open a window (") + QString::fromUtf8(SDL_GetError()) + ")";
         return nullptr;
