@@ -1,0 +1,499 @@
+#include "ZConfig.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ZConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zconfig_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        root = templ;
+        cfg = root + "/Trivane.cfg";
+    }
+    void TearDown() override {
+        const std::string cmd = "rm -rf '" + root + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    static void put(const std::string& path, const std::string& content, mode_t mode = 0644) {
+        ::unlink(path.c_str());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
+        ::close(fd);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    static std::string get(const std::string& path) {
+        std::string out;
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return "<missing>";
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+        ::close(fd);
+        return out;
+    }
+    static bool exists(const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    // Names in a folder, sorted, without "." and "..".
+    static std::vector<std::string> names(const std::string& dir) {
+        std::vector<std::string> r;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return r;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") r.push_back(n);
+        }
+        ::closedir(d);
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    QString q(const std::string& s) const { return QString::fromLatin1(s.c_str()); }
+
+    std::string root;
+    std::string cfg;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ZConfigTest, ReadsValuesOrTheDefault) {
+    struct Case {
+        const char* what;
+        const char* content;  // null: no file
+        const char* group;
+        const char* key;
+        const char* expect;  // null: the default
+    } cases[] = {
+        {"missing file", nullptr, "CONFIG", "INSTALLED", nullptr},
+        {"plain", "[CONFIG]\nINSTALLED = no\n", "CONFIG", "INSTALLED", "no"},
+        {"missing group", "[OTHER]\nINSTALLED = no\n", "CONFIG", "INSTALLED", nullptr},
+        {"missing key", "[CONFIG]\nOTHER = no\n", "CONFIG", "INSTALLED", nullptr},
+        {"empty file", "", "CONFIG", "INSTALLED", nullptr},
+        {"blanks everywhere", "  [ CONFIG ]  \n \tINSTALLED\t=  no \t\n", "CONFIG", "INSTALLED",
+         "no"},
+        {"no blanks", "[CONFIG]\nINSTALLED=no\n", "CONFIG", "INSTALLED", "no"},
+        {"comments and blank lines",
+         "# INSTALLED = c1\n\n[CONFIG]\n; INSTALLED = c2\n  # INSTALLED = c3\n\nINSTALLED = no\n",
+         "CONFIG", "INSTALLED", "no"},
+        {"CRLF", "[CONFIG]\r\nINSTALLED = no\r\n", "CONFIG", "INSTALLED", "no"},
+        {"no final newline", "[CONFIG]\nINSTALLED = no", "CONFIG", "INSTALLED", "no"},
+        {"CRLF, no final newline", "[CONFIG]\r\nINSTALLED = no", "CONFIG", "INSTALLED", "no"},
+        {"duplicate key: first wins", "[CONFIG]\nINSTALLED = no\nINSTALLED = yes\n", "CONFIG",
+         "INSTALLED", "no"},
+        {"key of another group", "[A]\nINSTALLED = no\n[CONFIG]\nX = 1\n", "CONFIG", "INSTALLED",
+         nullptr},
+        {"group in two parts", "[CONFIG]\nX = 1\n[B]\nINSTALLED = b\n[CONFIG]\nINSTALLED = no\n",
+         "CONFIG", "INSTALLED", "no"},
+        {"letter case of key", "[CONFIG]\ninstalled = no\n", "CONFIG", "INSTALLED", nullptr},
+        {"letter case of group", "[config]\nINSTALLED = no\n", "CONFIG", "INSTALLED", nullptr},
+        {"empty value", "[CONFIG]\nINSTALLED =\n", "CONFIG", "INSTALLED", ""},
+        {"empty value, blanks", "[CONFIG]\nINSTALLED =   \r\n", "CONFIG", "INSTALLED", ""},
+        {"'=' and '#' in the value", "[A]\nK = a=b # c\n", "A", "K", "a=b # c"},
+        {"inner blanks kept", "[A]\nK = a  b\n", "A", "K", "a  b"},
+        {"quoted value", "[A]\nK = \" x\\ty \\\"q\\\" \"\n", "A", "K", " x\ty \"q\" "},
+        {"backslash outside quotes", "[A]\nK = C:\\new\\t\n", "A", "K", "C:\\new\\t"},
+        {"a lone quote", "[A]\nK = \"\n", "A", "K", "\""},
+        {"UTF-8 value", "[A]\nK = caf\xC3\xA9\n", "A", "K", "caf\xC3\xA9"},
+        {"UTF-8 key", "[A]\ncl\xC3\xA9 = v\n", "A", "cl\xC3\xA9", "v"},
+        {"entries above the first group", "K = top\n[A]\nK = a\n", "", "K", "top"},
+        {"byte order mark", "\xEF\xBB\xBF[A]\nK = v\n", "A", "K", "v"},
+        {"line without '=' ignored", "[A]\nK\nK = v\n", "A", "K", "v"},
+        {"text after the header", "[A] trailing\nK = v\n", "A", "K", "v"},
+    };
+    for (const Case& c : cases) {
+        ::unlink(cfg.c_str());
+        if (c.content) put(cfg, c.content);
+        const ZConfig conf(q(cfg), true);
+        const QString v = conf.readEntry(QString::fromUtf8(c.group), QString::fromUtf8(c.key),
+                                         QString("DEFAULT"));
+        if (c.expect) {
+            EXPECT_EQ(v, QString::fromUtf8(c.expect)) << c.what;
+        } else {
+            EXPECT_EQ(v, "DEFAULT") << c.what;
+        }
+    }
+}
+
+TEST_F(ZConfigTest, DefaultDefaultIsNullAndEmptyValueIsNot) {
+    put(cfg, "[A]\nK =\n");
+    const ZConfig conf(q(cfg));
+    EXPECT_TRUE(conf.readEntry("A", "missing").isNull());
+    EXPECT_FALSE(conf.readEntry("A", "K").isNull());
+    EXPECT_TRUE(conf.readEntry("A", "K").isEmpty());
+    // The application's own read: empty default, "no" compared exactly.
+    EXPECT_EQ(ZConfig(q(root + "/none.cfg")).readEntry("CONFIG", "INSTALLED", ""), "");
+}
+
+TEST_F(ZConfigTest, ReadingNeverCreatesTheFile) {
+    for (bool create : {true, false}) {
+        ZConfig conf(q(cfg), create);
+        EXPECT_EQ(conf.readEntry("CONFIG", "INSTALLED", ""), "");
+        EXPECT_EQ(conf.readNumEntry("CONFIG", "N", 7), 7);
+        EXPECT_TRUE(conf.groups().empty());
+        EXPECT_TRUE(conf.keys("CONFIG").empty());
+        EXPECT_FALSE(exists(cfg));
+    }
+    EXPECT_EQ(names(root), Names{});
+}
+
+TEST_F(ZConfigTest, UnreadablePathsReadAsDefault) {
+    ASSERT_EQ(::mkdir((root + "/adir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((root + "/afifo").c_str(), 0644), 0);  // must not block
+    put(root + "/afile", "x");
+    for (const char* rel : {"/adir", "/afifo", "/afile/Trivane.cfg"}) {
+        EXPECT_EQ(ZConfig(q(root + rel)).readEntry("A", "K", "d"), "d") << rel;
+    }
+}
+
+TEST_F(ZConfigTest, WriteChangesOneValueAndKeepsTheRestByteForByte) {
+    const std::string before =
+        "# Trivane settings\n"
+        "\n"
+        "[CONFIG]\n"
+        "; set by install.sh\n"
+        "INSTALLED = no\n"
+        "  OTHER\t=  keep me  \n"
+        "\n"
+        "[VIDEO]\n"
+        "INSTALLED = no\n"
+        "stray line\n";
+    put(cfg, before);
+    ZConfig conf(q(cfg));
+    ASSERT_TRUE(conf.writeEntry("CONFIG", "INSTALLED", "yes"));
+    std::string after = before;
+    after.replace(after.find("INSTALLED = no"), 14, "INSTALLED = yes");
+    EXPECT_EQ(get(cfg), after);
+    EXPECT_EQ(conf.readEntry("CONFIG", "INSTALLED"), "yes");
+    EXPECT_EQ(conf.readEntry("VIDEO", "INSTALLED"), "no");
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+
+    // The same with CRLF line ends.
+    std::string crlf;
+    for (char c : before) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    put(cfg, crlf);
+    ASSERT_TRUE(conf.writeEntry("VIDEO", "INSTALLED", "yes"));
+    std::string crlfAfter = crlf;
+    crlfAfter.replace(crlfAfter.rfind("INSTALLED = no"), 14, "INSTALLED = yes");
+    EXPECT_EQ(get(cfg), crlfAfter);
+}
+
+TEST_F(ZConfigTest, PlacesNewAndChangedEntries) {
+    struct Case {
+        const char* what;
+        const char* before;  // null: no file
+        const char* group;
+        const char* key;
+        const char* value;
+        const char* after;
+    } cases[] = {
+        {"changed value keeps its spacing", "[A]\n  k\t=  old  \n", "A", "k", "new",
+         "[A]\n  k\t=  new  \n"},
+        {"no blanks stay none", "[A]\nk=old\n", "A", "k", "new", "[A]\nk=new\n"},
+        {"empty value filled", "[A]\nk =\n", "A", "k", "v", "[A]\nk = v\n"},
+        {"empty value after '='", "[A]\nk=\n", "A", "k", "v", "[A]\nk=v\n"},
+        {"first of duplicates replaced", "[A]\nk = 1\nk = 2\n", "A", "k", "9",
+         "[A]\nk = 9\nk = 2\n"},
+        {"new key after the group's last entry", "[A]\nx = 1\n\n# B\n[B]\ny = 2\n", "A", "z", "3",
+         "[A]\nx = 1\nz = 3\n\n# B\n[B]\ny = 2\n"},
+        {"new key in a group with no entry", "[A]\n[B]\n", "A", "k", "v", "[A]\nk = v\n[B]\n"},
+        {"new key goes to the group's first part", "[A]\nx=1\n[B]\n[A]\ny=2\n", "A", "z", "3",
+         "[A]\nx=1\nz = 3\n[B]\n[A]\ny=2\n"},
+        {"new key in the last group", "[A]\nx = 1\n", "A", "y", "2", "[A]\nx = 1\ny = 2\n"},
+        {"new key, no final newline", "[A]\nx = 1", "A", "y", "2", "[A]\nx = 1\ny = 2\n"},
+        {"changed key, no final newline", "[A]\nx = 1", "A", "x", "2", "[A]\nx = 2"},
+        {"new key, CRLF", "[A]\r\nx = 1\r\n", "A", "y", "2", "[A]\r\nx = 1\r\ny = 2\r\n"},
+        {"new group at the end", "[A]\nx = 1\n", "C", "k", "v", "[A]\nx = 1\n\n[C]\nk = v\n"},
+        {"new group after a blank line", "[A]\nx = 1\n\n", "C", "k", "v",
+         "[A]\nx = 1\n\n[C]\nk = v\n"},
+        {"new group, no final newline", "[A]\nx = 1", "C", "k", "v", "[A]\nx = 1\n\n[C]\nk = v\n"},
+        {"new group, CRLF", "[A]\r\nx = 1\r\n", "C", "k", "v",
+         "[A]\r\nx = 1\r\n\r\n[C]\r\nk = v\r\n"},
+        {"new file", nullptr, "CONFIG", "INSTALLED", "yes", "[CONFIG]\nINSTALLED = yes\n"},
+        {"empty file", "", "CONFIG", "INSTALLED", "yes", "[CONFIG]\nINSTALLED = yes\n"},
+        {"entry above the groups", "K = 1\n[A]\n", "", "L", "2", "K = 1\nL = 2\n[A]\n"},
+        {"first entry above the groups", "# c\n[A]\n", "", "L", "2", "L = 2\n# c\n[A]\n"},
+        {"UTF-8 key", "[A]\n", "A", "cl\xC3\xA9", "\xE2\x82\xAC",
+         "[A]\ncl\xC3\xA9 = \xE2\x82\xAC\n"},
+    };
+    for (const Case& c : cases) {
+        ::unlink(cfg.c_str());
+        if (c.before) put(cfg, c.before);
+        ZConfig conf(q(cfg));
+        const QString group = QString::fromUtf8(c.group);
+        const QString key = QString::fromUtf8(c.key);
+        const QString value = QString::fromUtf8(c.value);
+        ASSERT_TRUE(conf.writeEntry(group, key, value)) << c.what;
+        EXPECT_EQ(get(cfg), c.after) << c.what;
+        EXPECT_EQ(ZConfig(q(cfg)).readEntry(group, key), value) << c.what;
+        EXPECT_EQ(names(root), Names{"Trivane.cfg"}) << c.what;
+    }
+}
+
+TEST_F(ZConfigTest, EveryValueReadsBackAsWritten) {
+    const char* values[] = {
+        "yes",
+        "",
+        "  padded  ",
+        "\ttab at the start",
+        "line\nbreak",
+        "carriage\rreturn",
+        "ends in CR\r",
+        "\"quoted\"",
+        "\"",
+        "\"half",
+        "back\\slash \\n not an escape",
+        "a=b # c ; d",
+        "[not a group]",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5",
+        "\\",
+    };
+    put(cfg, "[A]\nbefore = 1\n");
+    ZConfig conf(q(cfg));
+    for (const char* v : values) {
+        const QString value = QString::fromUtf8(v);
+        ASSERT_TRUE(conf.writeEntry("A", "k", value)) << v;
+        ASSERT_TRUE(conf.writeEntry("A", "after", "2")) << v;
+        const ZConfig fresh(q(cfg));
+        EXPECT_EQ(fresh.readEntry("A", "k"), value) << v;
+        // The neighbours are not disturbed by what the value holds.
+        EXPECT_EQ(fresh.readEntry("A", "before"), "1") << v;
+        EXPECT_EQ(fresh.readEntry("A", "after"), "2") << v;
+        EXPECT_EQ(fresh.keys("A"), (QStringList{"before", "k", "after"})) << v;
+    }
+    // Plain values are written as they are, non-ASCII as UTF-8.
+    ASSERT_TRUE(conf.writeEntry("A", "k", QString::fromUtf8("caf\xC3\xA9")));
+    EXPECT_EQ(get(cfg), "[A]\nbefore = 1\nk = caf\xC3\xA9\nafter = 2\n");
+    // A NUL inside a value survives too.
+    const QString withNul = QString::fromUtf16(std::u16string(u"a\0b", 3));
+    ASSERT_TRUE(conf.writeEntry("A", "k", withNul));
+    EXPECT_EQ(conf.readEntry("A", "k"), withNul);
+}
+
+TEST_F(ZConfigTest, IntegerAndCharOverloads) {
+    ZConfig conf(q(cfg));
+    ASSERT_TRUE(conf.writeEntry("A", "n", 42));
+    ASSERT_TRUE(conf.writeEntry("A", "m", -7));
+    ASSERT_TRUE(conf.writeEntry("A", "s", "text"));
+    EXPECT_EQ(get(cfg), "[A]\nn = 42\nm = -7\ns = text\n");
+    EXPECT_EQ(conf.readNumEntry("A", "n"), 42);
+    EXPECT_EQ(conf.readNumEntry("A", "m"), -7);
+    EXPECT_EQ(conf.readNumEntry("A", "s", 5), 5);
+}
+
+TEST_F(ZConfigTest, ReplacesTheFileRatherThanRewritingIt) {
+    put(cfg, "[CONFIG]\nINSTALLED = no\n");
+    const int oldFd = ::open(cfg.c_str(), O_RDONLY);
+    ASSERT_GE(oldFd, 0);
+    ZConfig conf(q(cfg));
+    ASSERT_TRUE(conf.writeEntry("CONFIG", "INSTALLED", "yes"));
+    // A reader that opened the old file still sees it whole.
+    char buf[64] = {};
+    EXPECT_EQ(::pread(oldFd, buf, sizeof buf - 1, 0), 24);
+    EXPECT_STREQ(buf, "[CONFIG]\nINSTALLED = no\n");
+    ::close(oldFd);
+    EXPECT_EQ(get(cfg), "[CONFIG]\nINSTALLED = yes\n");
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+}
+
+TEST_F(ZConfigTest, KeepsPermissionsAndOwner) {
+    put(cfg, "[A]\nk = 1\n", 0640);
+    ASSERT_EQ(::chown(cfg.c_str(), 1234, 5678), 0);  // root may give files away
+    ZConfig conf(q(cfg));
+    ASSERT_TRUE(conf.writeEntry("A", "k", "2"));
+    struct stat st;
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+
+    put(cfg, "[A]\nk = 1\n", 0604);
+    ASSERT_TRUE(conf.writeEntry("A", "k", "2"));
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    // A new file: 0666 less the umask.
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        ::unlink(cfg.c_str());
+        const mode_t old = ::umask(mask);
+        const bool ok = conf.writeEntry("A", "k", "1");
+        ::umask(old);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+    }
+}
+
+TEST_F(ZConfigTest, WritesThroughASymlinkToItsTarget) {
+    ASSERT_EQ(::mkdir((root + "/real").c_str(), 0755), 0);
+    put(root + "/real/target.cfg", "# kept\n[CONFIG]\nINSTALLED = no\n", 0600);
+    ASSERT_EQ(::symlink("real/target.cfg", cfg.c_str()), 0);
+    // A chain of two links.
+    ASSERT_EQ(::symlink("Trivane.cfg", (root + "/chain.cfg").c_str()), 0);
+
+    ZConfig conf(q(root + "/chain.cfg"));
+    ASSERT_TRUE(conf.writeEntry("CONFIG", "INSTALLED", "yes"));
+    EXPECT_EQ(get(root + "/real/target.cfg"), "# kept\n[CONFIG]\nINSTALLED = yes\n");
+    char link[256] = {};
+    ASSERT_EQ(::readlink(cfg.c_str(), link, sizeof link - 1), 15);
+    EXPECT_STREQ(link, "real/target.cfg");
+    struct stat st;
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(names(root), (Names{"Trivane.cfg", "chain.cfg", "real"}));
+    EXPECT_EQ(names(root + "/real"), Names{"target.cfg"});
+
+    // A dangling link: the target is created, the link stays.
+    ASSERT_EQ(::symlink("real/new.cfg", (root + "/dangling.cfg").c_str()), 0);
+    ZConfig dangling(q(root + "/dangling.cfg"));
+    ASSERT_TRUE(dangling.writeEntry("A", "k", "v"));
+    EXPECT_EQ(get(root + "/real/new.cfg"), "[A]\nk = v\n");
+    EXPECT_EQ(dangling.readEntry("A", "k"), "v");
+    ASSERT_EQ(::lstat((root + "/dangling.cfg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A loop of links cannot be written.
+    ASSERT_EQ(::symlink("loop2", (root + "/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (root + "/loop2").c_str()), 0);
+    EXPECT_FALSE(ZConfig(q(root + "/loop1")).writeEntry("A", "k", "v"));
+}
+
+TEST_F(ZConfigTest, RefusedWritesLeaveEverythingAlone) {
+    const std::string content = "[A]\nk = 1\n";
+    put(cfg, content);
+    ZConfig conf(q(cfg));
+    struct Case {
+        const char* what;
+        const char* group;
+        const char* key;
+    } cases[] = {
+        {"empty key", "A", ""},
+        {"key with '='", "A", "a=b"},
+        {"key with a line break", "A", "a\nb"},
+        {"key with blanks at the end", "A", "k "},
+        {"key like a comment", "A", "#k"},
+        {"key like a header", "A", "[k]"},
+        {"group with ']'", "A]", "k"},
+        {"group with a line break", "A\nB", "k"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(conf.writeEntry(c.group, c.key, "v")) << c.what;
+        EXPECT_EQ(get(cfg), content) << c.what;
+    }
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+
+    // A file that may not be created.
+    ZConfig noCreate(q(root + "/new.cfg"), false);
+    EXPECT_FALSE(noCreate.writeEntry("A", "k", "v"));
+    EXPECT_FALSE(exists(root + "/new.cfg"));
+    // But one that exists may be changed.
+    ZConfig existing(q(cfg), false);
+    EXPECT_TRUE(existing.writeEntry("A", "k", "2"));
+    EXPECT_EQ(get(cfg), "[A]\nk = 2\n");
+}
+
+TEST_F(ZConfigTest, FailedWritesReturnFalseAndLeaveNoTrace) {
+    // The folder is a regular file: no temporary file can be made in it.
+    put(root + "/notadir", "plain file");
+    EXPECT_FALSE(ZConfig(q(root + "/notadir/Trivane.cfg")).writeEntry("A", "k", "v"));
+    EXPECT_EQ(get(root + "/notadir"), "plain file");
+    // The folder does not exist.
+    EXPECT_FALSE(ZConfig(q(root + "/gone/Trivane.cfg")).writeEntry("A", "k", "v"));
+    // The path is a folder.
+    ASSERT_EQ(::mkdir((root + "/adir").c_str(), 0755), 0);
+    EXPECT_FALSE(ZConfig(q(root + "/adir")).writeEntry("A", "k", "v"));
+    EXPECT_EQ(names(root + "/adir"), Names{});
+    // A link whose target lies under a regular file.
+    ASSERT_EQ(::symlink("notadir/x.cfg", (root + "/bad.cfg").c_str()), 0);
+    EXPECT_FALSE(ZConfig(q(root + "/bad.cfg")).writeEntry("A", "k", "v"));
+    EXPECT_EQ(names(root), (Names{"adir", "bad.cfg", "notadir"}));
+    // A file of /proc can be read but not replaced.
+    EXPECT_FALSE(ZConfig("/proc/self/status").writeEntry("", "k", "v"));
+}
+
+// The temporary file cannot be written in full (the file size limit stands in
+// for a full disk): the old file stays as it was and no temporary is left.
+TEST_F(ZConfigTest, ShortWriteKeepsTheOldFile) {
+    std::string content = "# " + std::string(300, '-') + "\n[CONFIG]\nINSTALLED = no\n";
+    put(cfg, content, 0640);
+    struct stat before;
+    ASSERT_EQ(::stat(cfg.c_str(), &before), 0);
+
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", "yes");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(get(cfg), content);
+    struct stat after;
+    ASSERT_EQ(::stat(cfg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+    // With room again the write goes through.
+    EXPECT_TRUE(ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", "yes"));
+    EXPECT_EQ(ZConfig(q(cfg)).readEntry("CONFIG", "INSTALLED"), "yes");
+}
+
+TEST_F(ZConfigTest, RemoveEntry) {
+    put(cfg, "[A]\nk = 1\n# c\nk = 2\nj = 3\n[B]\nk = 4\n");
+    ZConfig conf(q(cfg));
+    ASSERT_TRUE(conf.removeEntry("A", "k"));
+    EXPECT_EQ(get(cfg), "[A]\n# c\nj = 3\n[B]\nk = 4\n");
+    EXPECT_TRUE(conf.readEntry("A", "k").isNull());
+    EXPECT_EQ(conf.readEntry("B", "k"), "4");
+    // Nothing to remove: true, file untouched.
+    struct stat before, after;
+    ASSERT_EQ(::stat(cfg.c_str(), &before), 0);
+    EXPECT_TRUE(conf.removeEntry("A", "missing"));
+    ASSERT_EQ(::stat(cfg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // No file: nothing to remove and nothing created.
+    EXPECT_TRUE(ZConfig(q(root + "/none.cfg")).removeEntry("A", "k"));
+    EXPECT_FALSE(exists(root + "/none.cfg"));
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+}
+
+TEST_F(ZConfigTest, GroupsAndKeysInFileOrder) {
+    put(cfg, "top = 0\n[B]\nx = 1\ny = 2\nx = 3\n[A]\nz = 4\n[B]\nw = 5\n");
+    const ZConfig conf(q(cfg));
+    EXPECT_EQ(conf.groups(), (QStringList{"", "B", "A"}));
+    EXPECT_EQ(conf.keys("B"), (QStringList{"x", "y", "w"}));
+    EXPECT_EQ(conf.keys(""), QStringList{"top"});
+    EXPECT_TRUE(conf.keys("C").empty());
+}
+
+// The start-up sequence: "no" is read, "yes" written, and the next object
+// on the same file reads "yes".
+TEST_F(ZConfigTest, FirstRunFlag) {
+    put(cfg, "[CONFIG]\nINSTALLED = no\n");
+    {
+        ZConfig conf(q(cfg), true);
+        ASSERT_EQ(conf.readEntry("CONFIG", "INSTALLED", ""), "no");
+        ASSERT_TRUE(conf.writeEntry("CONFIG", "INSTALLED", "yes"));
+    }
+    EXPECT_EQ(ZConfig(q(cfg), true).readEntry("CONFIG", "INSTALLED", ""), "yes");
+    EXPECT_EQ(get(cfg), "[CONFIG]\nINSTALLED = yes\n");
+}
+
+}  // namespace
