@@ -1,0 +1,343 @@
+#include "ZListBox.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "QKeyEvent.h"
+#include "QMouseEvent.h"
+#include "QPainter.h"
+#include "ZListBoxItem.h"
+#include "ZStyle.h"
+
+// Marks a stretch of code that may run slots. Rows removed meanwhile are
+// kept until the outermost stretch ends; if the list box itself is deleted
+// by a slot, the scope notices and touches nothing.
+class ZListBox::Notifying {
+public:
+    explicit Notifying(ZListBox* box) : box_(box), alive_(box->aliveToken()) { ++box_->notifying_; }
+    ~Notifying() {
+        if (!*alive_ || --box_->notifying_ > 0) return;
+        std::vector<ZListItem*> rows;
+        rows.swap(box_->removed_);
+        for (ZListItem* row : rows) {
+            row->retired_ = false;
+            delete row;
+        }
+    }
+    Notifying(const Notifying&) = delete;
+    Notifying& operator=(const Notifying&) = delete;
+
+    bool listAlive() const { return *alive_; }
+
+private:
+    ZListBox* box_;
+    std::shared_ptr<const bool> alive_;
+};
+
+namespace {
+
+// The highlight of a list without the focus: the same colour, faint.
+QColor faintHighlight() {
+    const QColor h = ZStyle::highlight();
+    return QColor(h.red(), h.green(), h.blue(), 80);
+}
+
+QColor separatorColor() {
+    const QColor f = ZStyle::frame();
+    return QColor(f.red(), f.green(), f.blue(), 48);
+}
+
+}  // namespace
+
+const QMetaObject* ZListBox::staticMetaObject() {
+    static const QMetaObject meta(
+        "ZListBox", QWidget::staticMetaObject(),
+        {QMetaObject::slot("clear()", &ZListBox::clear, QMetaData::Public),
+         QMetaObject::slot("setCurrentItem(int)", &ZListBox::setCurrentItem, QMetaData::Public),
+         QMetaObject::slot("ensureCurrentVisible()", &ZListBox::ensureCurrentVisible,
+                           QMetaData::Public)},
+        {QMetaObject::signal("highlighted(int)"), QMetaObject::signal("selected(int)"),
+         QMetaObject::signal("clicked(ZListBoxItem*)")});
+    return &meta;
+}
+
+ZListBox::ZListBox(const QString& itemType, QWidget* parent, unsigned int flags,
+                   ZSkinService::WidgetClsID clsId)
+    : QWidget(parent), itemType_(itemType), flags_(flags), skin_(clsId) {
+    setFocusPolicy(Qt::StrongFocus);
+    setBackgroundColor(ZStyle::windowBackground());
+}
+
+ZListBox::~ZListBox() {
+    for (ZListItem* row : items_) {
+        row->inserted_ = false;
+        delete row;
+    }
+    items_.clear();
+    for (ZListItem* row : removed_) {
+        row->retired_ = false;
+        delete row;
+    }
+    removed_.clear();
+}
+
+void ZListBox::insertItem(const ZListItem* constItem, int index, bool) {
+    auto* row = const_cast<ZListItem*>(constItem);
+    if (!row || row->inserted_) return;
+    if (index < 0 || index > count()) index = count();
+    // A row taken out during a notification may come back.
+    if (row->retired_) {
+        row->listBox_->removed_.erase(
+            std::remove(row->listBox_->removed_.begin(), row->listBox_->removed_.end(), row),
+            row->listBox_->removed_.end());
+        row->retired_ = false;
+    }
+    items_.insert(items_.begin() + index, row);
+    row->listBox_ = this;
+    row->inserted_ = true;
+    if (current_ >= index) ++current_;
+    clampTop();
+    update();
+}
+
+ZListItem* ZListBox::detach(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    ZListItem* row = items_[static_cast<size_t>(index)];
+    items_.erase(items_.begin() + index);
+    row->inserted_ = false;
+    if (current_ == index)
+        current_ = -1;
+    else if (current_ > index)
+        --current_;
+    if (top_ > index) --top_;
+    clampTop();
+    update();
+    return row;
+}
+
+void ZListBox::dispose(ZListItem* row) {
+    if (notifying_ > 0) {
+        row->retired_ = true;
+        removed_.push_back(row);
+    } else {
+        delete row;
+    }
+}
+
+void ZListBox::removeItem(int index) {
+    if (ZListItem* row = detach(index)) dispose(row);
+}
+
+ZListItem* ZListBox::takeItem(int index) { return detach(index); }
+
+void ZListBox::forgetItem(ZListItem* row) {
+    if (row->retired_) {
+        removed_.erase(std::remove(removed_.begin(), removed_.end(), row), removed_.end());
+        row->retired_ = false;
+        return;
+    }
+    const int i = index(row);
+    if (i >= 0) detach(i);
+}
+
+void ZListBox::clear() {
+    std::vector<ZListItem*> rows;
+    rows.swap(items_);
+    current_ = -1;
+    top_ = 0;
+    update();
+    for (ZListItem* row : rows) {
+        row->inserted_ = false;
+        dispose(row);
+    }
+}
+
+ZListItem* ZListBox::listItem(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    return items_[static_cast<size_t>(index)];
+}
+
+ZListBoxItem* ZListBox::item(int index) const {
+    return dynamic_cast<ZListBoxItem*>(listItem(index));
+}
+
+int ZListBox::index(const ZListItem* row) const {
+    if (!row || !row->inserted_ || row->listBox_ != this) return -1;
+    // The highlighted row is the one asked about most.
+    if (current_ >= 0 && items_[static_cast<size_t>(current_)] == row) return current_;
+    const auto it = std::find(items_.begin(), items_.end(), row);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+void ZListBox::setCurrentItem(int index) {
+    if (index == -1) {
+        if (current_ != -1) update();
+        current_ = -1;
+        return;
+    }
+    if (index < 0 || index >= count()) return;
+    Notifying scope(this);
+    moveHighlight(index);
+}
+
+void ZListBox::moveHighlight(int index) {
+    if (count() == 0) return;
+    index = std::clamp(index, 0, count() - 1);
+    if (index == current_) {
+        ensureCurrentVisible();
+        return;
+    }
+    current_ = index;
+    ensureCurrentVisible();
+    update();
+    highlighted(index);
+}
+
+int ZListBox::numItemsVisible() const { return std::max(1, height() / ItemHeight); }
+
+void ZListBox::clampTop() {
+    const int highest = std::max(0, count() - numItemsVisible());
+    top_ = std::clamp(top_, 0, highest);
+}
+
+void ZListBox::setTopItem(int index) {
+    const int old = top_;
+    top_ = index;
+    clampTop();
+    if (top_ != old) update();
+}
+
+void ZListBox::ensureCurrentVisible() {
+    if (current_ < 0) return;
+    const int old = top_;
+    if (current_ < top_)
+        top_ = current_;
+    else if (current_ >= top_ + numItemsVisible())
+        top_ = current_ - numItemsVisible() + 1;
+    clampTop();
+    if (top_ != old) update();
+}
+
+bool ZListBox::showsIndicator() const { return count() * ItemHeight > height(); }
+
+QRect ZListBox::itemRect(int index) const {
+    if (index < top_ || index >= count()) return QRect();
+    const int y = (index - top_) * ItemHeight;
+    if (y >= height()) return QRect();
+    const int w = width() - (showsIndicator() ? ScrollIndicatorWidth + 1 : 0);
+    return QRect(0, y, w, ItemHeight);
+}
+
+QSize ZListBox::sizeHint() const { return QSize(240, ItemHeight * std::clamp(count(), 1, 10)); }
+
+void ZListBox::resizeEvent(QResizeEvent*) {
+    clampTop();
+    ensureCurrentVisible();
+}
+
+void ZListBox::focusInEvent(QEvent*) { update(); }
+void ZListBox::focusOutEvent(QEvent*) { update(); }
+
+void ZListBox::paintEvent(QPaintEvent*) {
+    QPainter& p = painter();
+    const bool focused = hasFocus();
+    const QRect clip = p.clipRect();
+    const QPoint origin = p.origin();
+    for (int i = top_; i < count(); ++i) {
+        const QRect row = itemRect(i);
+        if (row.isEmpty()) break;
+        const bool lit = i == current_;
+        if (lit) p.fillRect(row, focused ? ZStyle::highlight() : faintHighlight());
+        p.setPen(separatorColor());
+        p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
+
+        const QRect inside = row.adjusted(2, 0, -2, -1);
+        const QRect deviceClip = inside.translated(origin.x(), origin.y()) & clip;
+        if (deviceClip.isEmpty()) continue;
+        p.save();
+        p.setClipRect(deviceClip);
+        p.setPen(lit && focused ? ZStyle::highlightText() : ZStyle::text());
+        items_[static_cast<size_t>(i)]->paint(p, inside, lit);
+        p.restore();
+    }
+
+    if (showsIndicator()) {
+        // A slim track along the right edge; the thumb shows which part of
+        // the list is in view and how much of it.
+        const QRect track(width() - ScrollIndicatorWidth, 0, ScrollIndicatorWidth, height());
+        const QColor f = ZStyle::frame();
+        p.fillRect(track, QColor(f.red(), f.green(), f.blue(), 40));
+        const int shown = numItemsVisible();
+        const int length = std::max(
+            12, static_cast<int>(static_cast<long long>(height()) * shown / std::max(1, count())));
+        const int range = std::max(1, count() - shown);
+        const int y = static_cast<int>(static_cast<long long>(height() - length) * top_ / range);
+        p.fillRect(QRect(track.x(), y, ScrollIndicatorWidth, length), f);
+    }
+}
+
+void ZListBox::keyPressEvent(QKeyEvent* e) {
+    // Where Up and Down start from when no row is highlighted yet.
+    const int from = current_ >= 0 ? current_ : top_;
+    const int page = std::max(1, numItemsVisible() - 1);
+    Notifying scope(this);
+    switch (e->key()) {
+        case Qt::Key_Up:
+            moveHighlight(current_ >= 0 ? current_ - 1 : from);
+            break;
+        case Qt::Key_Down:
+            moveHighlight(current_ >= 0 ? current_ + 1 : from);
+            break;
+        case Qt::Key_Prior:
+            moveHighlight(from - page);
+            break;
+        case Qt::Key_Next:
+            moveHighlight(from + page);
+            break;
+        case Qt::Key_Home:
+            moveHighlight(0);
+            break;
+        case Qt::Key_End:
+            moveHighlight(count() - 1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current_ >= 0 && !e->isAutoRepeat()) selected(current_);
+            break;
+        default:
+            e->ignore();
+            break;
+    }
+}
+
+void ZListBox::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    setFocus();
+    if (e->y() < 0 || e->y() >= height()) return;
+    const int row = top_ + e->y() / ItemHeight;
+    ZListItem* hit = listItem(row);
+    if (!hit) return;
+    Notifying scope(this);
+    moveHighlight(row);
+    // A slot of highlighted() may have removed the row, or the list.
+    if (!scope.listAlive() || index(hit) < 0) return;
+    if (auto* rowItem = dynamic_cast<ZListBoxItem*>(hit)) clicked(rowItem);
+}
+
+void ZListBox::highlighted(int index) {
+    Notifying scope(this);
+    activate_signal("highlighted(int)", &index);
+}
+
+void ZListBox::selected(int index) {
+    Notifying scope(this);
+    activate_signal("selected(int)", &index);
+}
+
+void ZListBox::clicked(ZListBoxItem* item) {
+    Notifying scope(this);
+    activate_signal("clicked(ZListBoxItem*)", &item);
+}
