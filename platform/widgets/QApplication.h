@@ -86,6 +86,7 @@ public:
 private:
     void processTurn(int timeoutMs) override;
     void paint();
+    void reportFirstFrame();
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
 
     int& argc_;
@@ -95,6 +96,9 @@ private:
     QRect dirty_;
     std::vector<QWidget*> windows_;  // bottom to top
     QWidget* mainWidget_ = nullptr;
+    // PHONETK_FIRST_FRAME_FD: a descriptor that gets the resident set size
+    // (kB) once the first frame has been presented (start-up benchmark).
+    int firstFrameFd_ = -1;
 };
 
 extern QApplication* qApp;
