@@ -42,7 +42,7 @@ target=./ffmpeg
 system=
 if [ -n "${TRIVANE_SYSTEM_FFMPEG:-}" ]; then
     [ -f "$TRIVANE_SYSTEM_FFMPEG" ] && [ -x "$TRIVANE_SYSTEM_FFMPEG" ] ||
-        fail "TRIVANE_SYSTEM_FFMPEG=$TRIVANE_SYSTEM_FFMPEG is not an executable file"
+        fail "the system ffmpeg named by TRIVANE_SYSTEM_FFMPEG, $TRIVANE_SYSTEM_FFMPEG, is not an executable file"
     system=$TRIVANE_SYSTEM_FFMPEG
 else
     set -f

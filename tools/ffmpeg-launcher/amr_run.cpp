@@ -79,6 +79,7 @@ private:
     void tearDown();
     bool startWriter();
     bool startDecoder();
+    bool tryOpenAmrPipe();
     bool openAmrPipe();
     bool pump();
     bool waitTicks(int timeoutMs);
@@ -200,26 +201,34 @@ bool Run::waitFor(Child& child) {
     }
 }
 
-// Opens our end of the named pipe once the writer has opened its end (it
-// does after its other inputs). False on a signal, on an error, or when the
-// writer ended without opening it (it could not read an input, say).
+// Tries to open our end of the named pipe: it opens only once the writer has
+// opened its end, which it does after its other inputs. False on an error or
+// when the writer has ended without opening it (it could not read an input).
+bool Run::tryOpenAmrPipe() {
+    amrFd_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (amrFd_ >= 0) {
+        pipeOpened_ = true;
+        return true;
+    }
+    if (errno != ENXIO && errno != EINTR) {
+        report("cannot open the pipe to ffmpeg: ", std::strerror(errno));
+        return false;
+    }
+    writer_.reap();
+    if (!writer_.running()) writerGone_ = true;
+    return !writerGone_;
+}
+
+// Waits until the writer has the named pipe open. False on a signal, an
+// error, or the writer's end.
 bool Run::openAmrPipe() {
     int delayMs = 1;
-    for (;;) {
-        amrFd_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (amrFd_ >= 0) {
-            pipeOpened_ = true;
-            return true;
-        }
-        if (errno != ENXIO && errno != EINTR) {
-            report("cannot open the pipe to ffmpeg: ", std::strerror(errno));
-            return false;
-        }
-        writer_.reap();
-        if (!writer_.running()) return false;
+    while (tryOpenAmrPipe()) {
+        if (amrFd_ >= 0) return true;
         if (!waitTicks(delayMs)) return false;
         if (delayMs < 16) delayMs *= 2;
     }
+    return false;
 }
 
 // Moves the decoder's PCM through the encoder into the named pipe until the
@@ -231,18 +240,27 @@ bool Run::pump() {
         report("cannot start the AMR-WB encoder", "");
         return false;
     }
-    std::string pending;  // encoded bytes the writer has not taken yet
+    // Nothing reaches the writer before the decoder has produced audio: a
+    // writer that never read anything can be ended unheard.
+    std::string pending;
     bool started = false;
     bool pcmEnd = false;
+    int retryMs = 1;
     char buffer[16384];
     while (!(pcmEnd && pending.empty())) {
+        if (amrFd_ < 0) {
+            if (!tryOpenAmrPipe()) return writerGone_ && !gSignal;
+        }
         pollfd fds[2];
         nfds_t n = 0;
         const bool waitDecoder = !pcmEnd && pending.size() < kMaxPending;
         if (waitDecoder) fds[n++] = {pcmFd_, POLLIN, 0};
         const bool waitWriter = amrFd_ >= 0 && !pending.empty();
         if (waitWriter) fds[n++] = {amrFd_, POLLOUT, 0};
-        if (ppoll(fds, n, nullptr, &waitMask_) < 0) {
+        // Until the writer opens the pipe, look again now and then.
+        timespec retry{0, retryMs * 1000000L};
+        if (amrFd_ < 0 && retryMs < 16) retryMs *= 2;
+        if (ppoll(fds, n, amrFd_ < 0 ? &retry : nullptr, &waitMask_) < 0) {
             if (errno != EINTR || gSignal) return false;
             continue;
         }
@@ -253,23 +271,18 @@ bool Run::pump() {
                 report("cannot read the decoded audio: ", std::strerror(errno));
                 return false;
             }
-            if (!started) {
-                if (got == 0) {
-                    // No audio at all: an input that cannot be read or has no
-                    // audio. The decoder has said why; its status tells.
-                    if (!waitFor(decoder_)) return false;
-                    if (decoder_.failed()) {
-                        decodedNothing_ = true;
-                        return true;
-                    }
-                }
-                started = true;
-                pending.assign(kAmrWbMagic);
-                if (!plan_.withVideo && (!startWriter() || !openAmrPipe())) {
-                    if (gSignal || writer_.pid < 0 || writer_.running()) return false;
-                    writerGone_ = true;
+            if (!started && got == 0) {
+                // No audio at all: an input that cannot be read or has no
+                // audio. The decoder has said why; its status tells.
+                if (!waitFor(decoder_)) return false;
+                if (decoder_.failed()) {
+                    decodedNothing_ = true;
                     return true;
                 }
+            }
+            if (!started) {
+                started = true;
+                pending.assign(kAmrWbMagic);
             }
             if (got > 0) {
                 encoder.feed(buffer, static_cast<std::size_t>(got), pending);
@@ -364,19 +377,11 @@ int Run::run() {
     plan_ = std::move(*plan);
     env_ = childEnvironment();
 
-    bool ok = true;
-    if (plan_.withVideo) {
-        if (!startWriter()) {
-            ok = false;
-        } else if (!openAmrPipe()) {
-            // A writer that ended before opening the pipe has said why (a
-            // missing input, say); its status is the answer.
-            if (gSignal || writer_.running())
-                ok = false;
-            else
-                writerGone_ = true;
-        }
-    }
+    // The writer starts first. With video it reads the inputs before the
+    // named pipe: the decoder starts once it has got that far, so an input
+    // it cannot read is reported once, by it alone.
+    bool ok = startWriter();
+    if (ok && plan_.withVideo && !openAmrPipe()) ok = writerGone_ && !gSignal;
     if (ok && !writerGone_ && !gSignal) ok = startDecoder() && pump();
 
     if (gSignal) {

@@ -38,7 +38,8 @@ std::string findSystemFfmpeg(const char* argv0, std::string* error) {
     struct stat st;
     if (const char* named = std::getenv(kSystemFfmpegVariable); named && *named) {
         if (isExecutableFile(named, &st)) return named;
-        *error = std::string(kSystemFfmpegVariable) + "=" + named + " is not an executable file";
+        *error = std::string("the system ffmpeg named by ") + kSystemFfmpegVariable + ", " + named +
+                 ", is not an executable file";
         return {};
     }
     // This program is usually installed as ./ffmpeg, so a PATH holding "." or

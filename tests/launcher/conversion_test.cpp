@@ -1,0 +1,424 @@
+// Real conversions through the launcher and the system ffmpeg, with Trivane's
+// five argument lists exactly, checked with ffprobe; and what goes wrong.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "harness.h"
+
+using namespace launcher_test;
+using Args = std::vector<std::string>;
+
+namespace {
+
+constexpr double kInputSeconds = 1.2;  // whole frames at 25 and 15 fps
+
+enum class Format { Mp4, Avi, Gp3, Ac3, Amr };
+
+struct Conversion {
+    Format format;
+    const char* name;
+    const char* extension;
+    Args fixed;  // Trivane's fixed arguments, token for token
+};
+
+const Conversion kConversions[] = {
+    {Format::Mp4,
+     "MP4",
+     ".mp4",
+     {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"}},
+    {Format::Avi, "AVI", ".avi", {"-f", "avi"}},
+    {Format::Gp3,
+     "3GP",
+     ".3gp",
+     {"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab",
+      "15.85k"}},
+    {Format::Ac3, "AC3", ".ac3", {"-acodec", "ac3"}},
+    {Format::Amr,
+     "AMR",
+     ".amr",
+     {"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"}},
+};
+
+const Conversion& conversion(Format f) {
+    for (const Conversion& c : kConversions)
+        if (c.format == f) return c;
+    throw std::logic_error("no such format");
+}
+
+// Trivane's argument vector: "-i", input, fixed arguments, output.
+Args trivaneArgs(const Conversion& c, const fs::path& input, const fs::path& output) {
+    Args argv{launcherPath(), "-i", input.string()};
+    argv.insert(argv.end(), c.fixed.begin(), c.fixed.end());
+    argv.push_back(output.string());
+    return argv;
+}
+
+std::string headOf(const fs::path& file, std::size_t n) { return readFile(file).substr(0, n); }
+
+bool isEmptyDir(const fs::path& dir) { return fs::is_empty(dir); }
+
+// Media made on first use and shared by the tests of this program: a clip
+// with video and sound and sound alone, both kInputSeconds long, and a long
+// clip for the tests that interrupt a conversion.
+class Media {
+public:
+    const fs::path& video() {
+        return made(video_, "clip.mkv",
+                    {"-f", "lavfi", "-i", "testsrc=duration=1.2:size=320x240:rate=25", "-f",
+                     "lavfi", "-i", "sine=frequency=440:duration=1.2:sample_rate=44100", "-ac", "2",
+                     "-c:v", "mpeg4", "-q:v", "4", "-c:a", "pcm_s16le"});
+    }
+    const fs::path& audio() {
+        return made(
+            audio_, "sound.wav",
+            {"-f", "lavfi", "-i", "sine=frequency=330:duration=1.2:sample_rate=44100", "-ac", "2"});
+    }
+    const fs::path& longVideo() {
+        return made(longVideo_, "long.mkv",
+                    {"-f", "lavfi", "-i", "testsrc=duration=8:size=176x144:rate=10", "-f", "lavfi",
+                     "-i", "sine=duration=8", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+    }
+
+private:
+    const fs::path& made(fs::path& file, const std::string& name, Args args) {
+        if (!file.empty()) return file;
+        file = dir_ / name;
+        args.insert(args.begin(), {kFfmpeg, "-v", "error", "-nostdin", "-y"});
+        args.push_back(file.string());
+        const RunResult r = run(args);
+        if (r.exitCode() != 0) throw std::runtime_error("cannot make test media: " + r.err);
+        return file;
+    }
+    Scratch dir_;
+    fs::path video_, audio_, longVideo_;
+};
+
+class Conversions : public testing::Test {
+protected:
+    static void SetUpTestSuite() { media_ = std::make_unique<Media>(); }
+    static void TearDownTestSuite() { media_.reset(); }
+
+    void SetUp() override {
+        fs::create_directory(tmp());
+        options_.env["TMPDIR"] = tmp().string();
+        options_.env["TRIVANE_SYSTEM_FFMPEG"] = std::nullopt;
+    }
+
+    // The launcher's private temporary folders go here; it must stay empty.
+    fs::path tmp() const { return dir_ / "tmp"; }
+
+    RunResult convert(const Conversion& c, const fs::path& input, const fs::path& output) {
+        return run(trivaneArgs(c, input, output), options_);
+    }
+
+    static std::unique_ptr<Media> media_;
+    Scratch dir_;
+    RunOptions options_;
+};
+
+std::unique_ptr<Media> Conversions::media_;
+
+// A user's file name, with blanks and quotes.
+const std::string kUserName = "it's my \"best\" clip";
+
+void expectNear(double actual, double expected, double tolerance, const std::string& what) {
+    EXPECT_LE(std::fabs(actual - expected), tolerance)
+        << what << ": " << actual << " against " << expected;
+}
+
+void checkMp4(const fs::path& out) {
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(headOf(out, 12).substr(4), "ftypisom");
+    const StreamInfo* v = m.stream("video");
+    const StreamInfo* a = m.stream("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codec, "mpeg4");
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 240);
+    EXPECT_DOUBLE_EQ(v->frameRate, 15);
+    // 296 kbit/s asked for; read as 296 bit/s the encoder falls to its
+    // coarsest quantiser and makes well under half of that.
+    EXPECT_GT(v->bitRate, 148000);
+    EXPECT_EQ(a->codec, "ac3");
+    expectNear(m.duration, kInputSeconds, 2.0 / 15 + 0.01, "MP4 duration");
+}
+
+void checkAvi(const fs::path& out) {
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(m.format, "avi");
+    EXPECT_EQ(m.count("video"), 1);
+    EXPECT_EQ(m.count("audio"), 1);
+    expectNear(m.duration, kInputSeconds, 2.0 / 25 + 0.01, "AVI duration");
+}
+
+void checkAmrWb(const StreamInfo* a, const std::string& what) {
+    ASSERT_TRUE(a) << what;
+    EXPECT_EQ(a->codec, "amr_wb");
+    EXPECT_EQ(a->sampleRate, 16000);
+    EXPECT_EQ(a->channels, 1);
+    expectNear(a->packets * 0.020, kInputSeconds, 2 * 0.020 + 0.001, what + " audio duration");
+}
+
+void check3gp(const fs::path& out) {
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(headOf(out, 11).substr(4), "ftyp3gp");
+    const StreamInfo* v = m.stream("video");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->codec, "h263");
+    EXPECT_EQ(v->width, 176);
+    EXPECT_EQ(v->height, 144);
+    EXPECT_EQ(m.count("audio"), 1);
+    checkAmrWb(m.stream("audio"), "3GP");
+    expectNear(m.duration, kInputSeconds, 2.0 / 25 + 0.01, "3GP duration");
+}
+
+void checkAc3(const fs::path& out) {
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(m.format, "ac3");
+    ASSERT_EQ(m.streams.size(), 1u);
+    EXPECT_EQ(m.streams[0].codec, "ac3");
+    expectNear(m.duration, kInputSeconds, 2 * 1536.0 / 44100 + 0.01, "AC3 duration");
+}
+
+void checkAmr(const fs::path& out) {
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(m.format, "amr");
+    ASSERT_EQ(m.streams.size(), 1u);
+    checkAmrWb(&m.streams[0], "AMR");
+    // The storage format, with every frame in mode 4 (15.85 kbit/s): 41 bytes.
+    const std::string bytes = readFile(out);
+    EXPECT_EQ(bytes.substr(0, 9), "#!AMR-WB\n");
+    EXPECT_EQ(bytes.size(), 9 + 41 * static_cast<std::size_t>(m.streams[0].packets));
+}
+
+void checkOutput(Format f, const fs::path& out) {
+    switch (f) {
+        case Format::Mp4:
+            return checkMp4(out);
+        case Format::Avi:
+            return checkAvi(out);
+        case Format::Gp3:
+            return check3gp(out);
+        case Format::Ac3:
+            return checkAc3(out);
+        case Format::Amr:
+            return checkAmr(out);
+    }
+}
+
+}  // namespace
+
+TEST_F(Conversions, EachFormatFromAClipWithAndWithoutExtension) {
+    for (const Conversion& c : kConversions) {
+        for (const std::string& ext : {std::string(c.extension), std::string()}) {
+            SCOPED_TRACE(std::string(c.name) + (ext.empty() ? " without extension" : ""));
+            const fs::path out = dir_ / (kUserName + ext);
+            const RunResult r = convert(c, media_->video(), out);
+            ASSERT_EQ(r.exitCode(), 0) << r.err;
+            checkOutput(c.format, out);
+            fs::remove(out);
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, AudioFormatsFromSoundAlone) {
+    for (Format f : {Format::Ac3, Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / ("song " + std::string(c.name));
+        const RunResult r = convert(c, media_->audio(), out);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        if (f == Format::Gp3) {
+            // Nothing to put in the video track: a 3GP file of sound.
+            const MediaInfo m = probe(out);
+            EXPECT_EQ(headOf(out, 11).substr(4), "ftyp3gp");
+            EXPECT_EQ(m.count("video"), 0);
+            checkAmrWb(m.stream("audio"), "3GP of sound");
+        } else {
+            checkOutput(f, out);
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, MissingInputFailsWithFfmpegsMessage) {
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / "out";
+        const RunResult r = convert(c, dir_ / "no such file.avi", out);
+        EXPECT_NE(r.exitCode(), 0);
+        EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, OutputFolderThatCannotBeWrittenFails) {
+    // A path through a regular file cannot be created, even by root.
+    writeFile(dir_ / "plain file", "x");
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        const RunResult r =
+            convert(c, media_->video(), dir_ / "plain file" / (std::string("out") + c.extension));
+        EXPECT_NE(r.exitCode(), 0);
+        EXPECT_NE(r.err.find("Not a directory"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, AnExistingOutputIsOverwrittenOnlyWhenTheUserSaysSo) {
+    // ffmpeg asks on the standard input it shares with the launcher, also
+    // when the launcher encodes the AMR-WB audio itself.
+    for (Format f : {Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / ("kept" + std::string(c.extension));
+        writeFile(out, "precious");
+
+        options_.input = "n\n";
+        RunResult r = convert(c, media_->video(), out);
+        EXPECT_NE(r.exitCode(), 0);
+        EXPECT_NE(r.err.find("Overwrite?"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(out), "precious");
+
+        options_.input = "y\n";
+        r = convert(c, media_->video(), out);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        checkOutput(f, out);
+    }
+    // -n and -y reach ffmpeg as given.
+    const Conversion& amr = conversion(Format::Amr);
+    const fs::path out = dir_ / "kept.amr";
+    options_.input.clear();
+    writeFile(out, "precious");
+    Args never = trivaneArgs(amr, media_->audio(), out);
+    never.insert(never.begin() + 1, "-n");
+    RunResult r = run(never, options_);
+    EXPECT_NE(r.exitCode(), 0);
+    EXPECT_EQ(readFile(out), "precious");
+
+    Args always = trivaneArgs(amr, media_->audio(), out);
+    always.insert(always.begin() + 1, "-y");
+    r = run(always, options_);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    checkOutput(Format::Amr, out);
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+namespace {
+
+// A WAV header for 16-bit mono 16 kHz sound of unknown length, as a pipe
+// would carry it.
+std::string streamingWavHeader() {
+    auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    return "RIFF" + u32(0xffffffff) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(16000) +
+           u32(32000) + u16(2) + u16(16) + "data" + u32(0xffffffff);
+}
+
+// Waits for a condition that a working program reaches in well under a
+// second; gives up after a while so a broken one fails instead of hanging.
+template <typename Condition>
+bool eventually(Condition ready) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Ends a started launcher that a failed check left running.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(Conversions, InterruptDuringAmrEncodeLeavesNothingBehind) {
+    // The input is a named pipe this test feeds: the encode cannot finish
+    // before the signal, whatever the machine's speed.
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const fs::path input = dir_ / "live.wav";
+        ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+        const fs::path out = dir_ / "live";
+        fs::create_directory(dir_ / "logs");
+        Reaper launcher{
+            start(trivaneArgs(conversion(Format::Amr), input, out), options_, dir_ / "logs")};
+
+        int feed = -1;
+        ASSERT_TRUE(eventually([&] {
+            feed = open(input.c_str(), O_WRONLY | O_NONBLOCK);
+            return feed >= 0;
+        }));
+        fcntl(feed, F_SETFL, 0);
+        // 10 s of silence: more than the two ffmpegs read ahead before they
+        // pass anything on (about 6 s).
+        const std::string data = streamingWavHeader() + std::string(10 * 32000, '\0');
+        ASSERT_EQ(write(feed, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+
+        // Mid-encode: the output has been started, the decoder waits for
+        // more input, the encoder's pipe is in the private folder.
+        ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+        ASSERT_FALSE(isEmptyDir(tmp()));
+        kill(launcher.pid, sig);
+        close(feed);  // the input ends, as a file's would
+        const int status = waitOrKill(launcher.pid);
+        launcher.pid = -1;
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "status " << status << "\n"
+            << readFile(dir_ / "logs" / "stderr");
+        EXPECT_TRUE(isEmptyDir(tmp()));
+        EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
+        fs::remove(input);
+        fs::remove(out);
+    }
+}
+
+TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
+    // Read at its own pace (-re), the 8 s clip keeps both ffmpegs busy.
+    const fs::path out = dir_ / "clip";
+    const fs::path input = media_->longVideo();
+    fs::create_directory(dir_ / "logs");
+    Args argv = trivaneArgs(conversion(Format::Gp3), input, out);
+    argv.insert(argv.begin() + 1, "-re");
+    Reaper launcher{start(argv, options_, dir_ / "logs")};
+    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+    ASSERT_EQ(processesMentioning(input.string()).size(), 3u) << "launcher, decoder, writer";
+    kill(launcher.pid, SIGTERM);
+    const int status = waitOrKill(launcher.pid);
+    launcher.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "status " << status << "\n"
+        << readFile(dir_ / "logs" / "stderr");
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
+}
