@@ -1,6 +1,7 @@
 #include "ZMainWidget.h"
 
 #include "QPainter.h"
+#include "ZSoftKey.h"
 #include "ZStyle.h"
 
 const QMetaObject* ZMainWidget::staticMetaObject() {
@@ -46,6 +47,8 @@ void ZMainWidget::setCSTWidget(QWidget* w) {
     placeChildren();
     if (w) w->show();
 }
+
+void ZMainWidget::setSoftKey(ZSoftKey* softKey) { setCSTWidget(softKey); }
 
 void ZMainWidget::placeChildren() {
     if (content_ && contentAlive_ && *contentAlive_) content_->setGeometry(contentRect());

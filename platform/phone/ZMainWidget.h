@@ -4,6 +4,8 @@
 #include "QWidget.h"
 #include "ZHeader.h"
 
+class ZSoftKey;
+
 // A phone application window: a title bar across the top, the content area
 // in the middle, and the soft-key area along the bottom. The content widget
 // and the soft-key bar are placed in their areas and follow the window's size.
@@ -24,6 +26,8 @@ public:
     QWidget* getContentWidget() const { return content_; }
     // The soft-key bar (or any widget) shown in the bottom area.
     void setCSTWidget(QWidget* w);
+    // The same for a soft-key bar.
+    void setSoftKey(ZSoftKey* softKey);
     QWidget* getCSTWidget() const { return cst_; }
 
     // The three areas, in window coordinates.

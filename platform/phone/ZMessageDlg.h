@@ -1,0 +1,68 @@
+#pragma once
+
+#include "QDialog.h"
+#include "QPixmap.h"
+#include "QString.h"
+
+// A message box: a framed box across the bottom of the screen, over the
+// window below, with a title strip, the text (word-wrapped; a word too long
+// for a line, such as a path, is broken between characters), an optional
+// icon to the left of the text, and its own soft-key strip at the bottom
+// where the phone's soft keys are.
+//
+// Run it with exec(); it returns when the user closes it:
+//
+//   type          keys shown        F1 / Return / Enter   F2            Escape
+//   TypeOK        "OK"  "Cancel"    Accepted              Rejected      Rejected
+//   TypeYesNo     "Yes" "No"        Accepted              Rejected      Rejected
+//   TypeConfirm   "OK"              Accepted              Accepted      Rejected
+//
+// A mouse press on the left or right half of the key strip acts as F1 or F2.
+class ZMessageDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum MessageDlgType { TypeOK = 0, TypeYesNo = 1, TypeConfirm = 2 };
+
+    static constexpr int MaxIconSize = 48;
+
+    // timeout: seconds after which the box would close by itself; 0 waits for
+    // the user. This toolkit has no timers, so every box waits for the user.
+    ZMessageDlg(const QString& title, const QString& text, MessageDlgType type, int timeout,
+                QWidget* parent, const char* name = nullptr, bool modal = true, WFlags f = 0);
+
+    QString title() const { return title_; }
+    QString text() const { return text_; }
+    MessageDlgType type() const { return type_; }
+    int timeout() const { return timeout_; }
+
+    void setTitle(const QString& title);
+    void setText(const QString& text);
+    // Drawn left of the text, scaled down to MaxIconSize when larger. A null
+    // pixmap removes the icon.
+    void setIcon(const QPixmap& icon);
+    QPixmap icon() const { return icon_; }
+
+    // The labels of the key strip (empty for a key the type does not use).
+    QString leftKeyText() const;
+    QString rightKeyText() const;
+
+    void show() override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void pressKey(bool left);
+    QSize iconSize() const;
+    QRect textArea(int boxWidth) const;
+    void place();
+
+    QString title_;
+    QString text_;
+    MessageDlgType type_;
+    int timeout_;
+    QPixmap icon_;
+};

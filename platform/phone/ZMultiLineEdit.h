@@ -1,0 +1,89 @@
+#pragma once
+
+#include "QString.h"
+#include "QWidget.h"
+
+// A one-line text field on a ruled row: what the user types appears at the
+// cursor, and the text scrolls sideways to keep the cursor in sight.
+//
+// Keys: printable characters (QKeyEvent::text()) are inserted at the cursor;
+// Backspace and Delete remove the character before / after it; Left and
+// Right move it, Home and End jump to the ends. A key that has nothing to do
+// (Left at the start, Right at the end, Backspace at the start, Delete at the
+// end) and every other key — Up, Down, Return, the soft keys — is ignored so
+// that it travels on to the window. A mouse press gives the field the focus
+// and puts the cursor at the nearest character gap.
+//
+// The look is set with three values:
+//   setCellMargin(px)       blank space left and right of the text (default 3)
+//   setBaselineRatio(r)     where the text's baseline sits in the row, as a
+//                           fraction of the row height from its top (default
+//                           0.75); the text is always kept inside the row
+//   setRowHeight(px)        height of the ruled row (default 22); a row taller
+//                           than the field is cut to the field's height
+//
+// Signal: "textChanged()" whenever the text changes.
+class ZMultiLineEdit : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DefaultCellMargin = 3;
+    static constexpr double DefaultBaselineRatio = 0.75;
+    static constexpr int DefaultRowHeight = 22;
+
+    // underline: draw the rule under the row (else a frame around the field).
+    // rows: how many rows tall the field asks to be in layouts; it edits one
+    // line whatever the value.
+    ZMultiLineEdit(QWidget* parent, bool underline = true, int rows = 1,
+                   const char* name = nullptr);
+
+    QString text() const { return text_; }
+    // Replaces the text, puts the cursor at its end and clears the edited flag.
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+
+    // True once the user has changed the text (since setText/setEdited(false)).
+    bool edited() const { return edited_; }
+    void setEdited(bool edited) { edited_ = edited; }
+
+    int cursorPosition() const { return cursor_; }
+    void setCursorPosition(int position);
+
+    void setCellMargin(int px);
+    int cellMargin() const { return margin_; }
+    void setBaselineRatio(double ratio);
+    double baselineRatio() const { return baselineRatio_; }
+    void setRowHeight(int px);
+    int rowHeight() const { return rowHeight_; }
+
+    // The row inside the widget, and where the text's first character starts
+    // (negative when scrolled), in widget coordinates.
+    QRect rowRect() const;
+    int textOrigin() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QEvent* e) override;
+    void focusOutEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    int baselineY() const;
+    int cursorX() const;  // in text coordinates (from the first character)
+    void ensureCursorVisible();
+    void changed();
+
+    QString text_;
+    int cursor_ = 0;
+    int scroll_ = 0;
+    bool edited_ = false;
+    bool underline_;
+    int rows_;
+    int margin_ = DefaultCellMargin;
+    double baselineRatio_ = DefaultBaselineRatio;
+    int rowHeight_ = DefaultRowHeight;
+};

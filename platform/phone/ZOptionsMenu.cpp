@@ -1,0 +1,521 @@
+#include "ZOptionsMenu.h"
+
+#include <algorithm>
+#include <string>
+
+#include "QApplication.h"
+#include "QFontMetrics.h"
+#include "QKeyEvent.h"
+#include "QMouseEvent.h"
+#include "QPainter.h"
+#include "ZMainWidget.h"
+#include "ZStyle.h"
+
+namespace {
+
+constexpr int Border = 1;  // the frame line
+constexpr int Pad = 2;     // between the frame and the first/last item
+constexpr int SeparatorHeight = 7;
+constexpr int IconLeft = 5;  // icon column: margin, icon, gap
+constexpr int IconGap = 6;
+constexpr int TextLeftNoIcons = 10;
+constexpr int ArrowColumn = 16;
+constexpr int TextRight = 10;
+constexpr int MinWidth = 110;
+constexpr int SubmenuOverlap = 12;
+
+// Carries the slots bound to one item with connectItem().
+class ItemSignal : public QObject {
+    Q_OBJECT
+public:
+    explicit ItemSignal(QObject* parent) : QObject(parent) {}
+    void fire() { activate_signal("activated()"); }
+};
+
+const QMetaObject* ItemSignal::staticMetaObject() {
+    static const QMetaObject meta("ZOptionsMenuItemSignal", QObject::staticMetaObject(), {},
+                                  {QMetaObject::signal("activated()")});
+    return &meta;
+}
+
+std::string slotMember(const char* member) {
+    std::string m = member;
+    if (!m.empty() && m[0] != '1' && m[0] != '2') m.insert(0, "1");
+    return m;
+}
+
+}  // namespace
+
+const QMetaObject* ZOptionsMenu::staticMetaObject() {
+    static const QMetaObject meta(
+        "ZOptionsMenu", QWidget::staticMetaObject(),
+        {
+            QMetaObject::slot("popup()", &ZOptionsMenu::popup, QMetaData::Public),
+            QMetaObject::slot("clear()", &ZOptionsMenu::clear, QMetaData::Public),
+        },
+        {
+            QMetaObject::signal("aboutToShow()"),
+            QMetaObject::signal("aboutToHide()"),
+            QMetaObject::signal("hidden()"),
+            QMetaObject::signal("activated(int)"),
+            QMetaObject::signal("highlighted(int)"),
+        });
+    return &meta;
+}
+
+ZOptionsMenu::ZOptionsMenu(QRect& rect, QWidget* parent, const char* name, WFlags f,
+                           ZSkinService::WidgetClsID cls)
+    : QWidget(parent, name, f | WType_TopLevel | WType_Popup), area_(rect), cls_(cls) {
+    setBackgroundColor(ZStyle::windowBackground());
+}
+
+ZOptionsMenu::~ZOptionsMenu() {
+    // Close while still whole, so the soft key and a parent menu hear of it.
+    if (isVisible()) hide();
+}
+
+// ---- items ----
+
+int ZOptionsMenu::freeId() const {
+    int id = -2;
+    for (const Item& it : items_) id = std::min(id, it.id - 1);
+    return id;
+}
+
+int ZOptionsMenu::insertItem(const QString& text, ZOptionsMenu* submenu, const QPixmap* icon,
+                             bool enabled, int id, int index) {
+    Item it;
+    it.id = id < 0 ? freeId() : id;
+    it.text = text;
+    it.enabled = enabled;
+    if (icon && !icon->isNull()) it.icon = *icon;  // a copy: the caller may reload its pixmap
+    if (submenu && submenu != this) {
+        it.submenu = submenu;
+        it.submenuAlive = submenu->aliveToken();
+    }
+    const int at = index < 0 || index > count() ? count() : index;
+    items_.insert(items_.begin() + at, std::move(it));
+    if (current_ >= at) ++current_;
+    if (isVisible()) {
+        if (parentMenu())
+            resize(sizeHint());
+        else
+            placeAsRoot();
+    }
+    update();
+    return items_[at].id;
+}
+
+int ZOptionsMenu::insertSeparator(int id, int index) {
+    Item it;
+    it.id = id < 0 ? freeId() : id;
+    it.separator = true;
+    const int at = index < 0 || index > count() ? count() : index;
+    items_.insert(items_.begin() + at, std::move(it));
+    if (current_ >= at) ++current_;
+    if (isVisible()) {
+        if (parentMenu())
+            resize(sizeHint());
+        else
+            placeAsRoot();
+    }
+    update();
+    return items_[at].id;
+}
+
+void ZOptionsMenu::removeItem(int id) {
+    const int index = indexOf(id);
+    if (index < 0) return;
+    if (child_ && childAlive_ && *childAlive_ && liveSubmenu(index) == child_) child_->hide();
+    delete items_[index].signal;
+    items_.erase(items_.begin() + index);
+    if (current_ > index) {
+        --current_;
+    } else if (current_ == index) {
+        current_ = -1;
+        current_ = nextSelectable(index - 1, 1);
+    }
+    if (isVisible()) {
+        if (parentMenu())
+            resize(sizeHint());
+        else
+            placeAsRoot();
+    }
+    update();
+}
+
+void ZOptionsMenu::clear() {
+    if (ZOptionsMenu* c = openSubmenu()) c->hide();
+    for (Item& it : items_) delete it.signal;
+    items_.clear();
+    current_ = -1;
+    if (isVisible()) hide();
+}
+
+bool ZOptionsMenu::connectItem(int id, QObject* receiver, const char* member) {
+    const int index = indexOf(id);
+    if (index < 0 || items_[index].separator || !receiver || !member) return false;
+    Item& it = items_[index];
+    if (!it.signal) it.signal = new ItemSignal(this);
+    return QObject::connect(it.signal, "2activated()", receiver, slotMember(member).c_str());
+}
+
+bool ZOptionsMenu::disconnectItem(int id, QObject* receiver, const char* member) {
+    const int index = indexOf(id);
+    if (index < 0 || !items_[index].signal) return false;
+    const std::string m = member ? slotMember(member) : std::string();
+    return QObject::disconnect(items_[index].signal, "2activated()", receiver,
+                               member ? m.c_str() : nullptr);
+}
+
+void ZOptionsMenu::setItemEnabled(int id, bool enabled) {
+    const int index = indexOf(id);
+    if (index < 0) return;
+    items_[index].enabled = enabled;
+    if (!enabled && current_ == index) current_ = nextSelectable(index, 1);
+    if (enabled && current_ < 0 && isVisible()) current_ = nextSelectable(-1, 1);
+    update();
+}
+
+bool ZOptionsMenu::isItemEnabled(int id) const {
+    const int index = indexOf(id);
+    return index >= 0 && items_[index].enabled;
+}
+
+void ZOptionsMenu::setItemSpacing(int spacing) {
+    spacing_ = std::max(0, spacing);
+    if (isVisible()) {
+        if (parentMenu())
+            resize(sizeHint());
+        else
+            placeAsRoot();
+    }
+    update();
+}
+
+int ZOptionsMenu::idAt(int index) const {
+    return index >= 0 && index < count() ? items_[index].id : -1;
+}
+
+int ZOptionsMenu::indexOf(int id) const {
+    for (int i = 0; i < count(); ++i)
+        if (items_[i].id == id) return i;
+    return -1;
+}
+
+QString ZOptionsMenu::text(int index) const {
+    return index >= 0 && index < count() ? items_[index].text : QString();
+}
+
+bool ZOptionsMenu::isSeparator(int index) const {
+    return index >= 0 && index < count() && items_[index].separator;
+}
+
+ZOptionsMenu* ZOptionsMenu::submenu(int index) const { return liveSubmenu(index); }
+
+QPixmap ZOptionsMenu::pixmap(int index) const {
+    return index >= 0 && index < count() ? items_[index].icon : QPixmap();
+}
+
+ZOptionsMenu* ZOptionsMenu::liveSubmenu(int index) const {
+    if (index < 0 || index >= count()) return nullptr;
+    const Item& it = items_[index];
+    return it.submenu && it.submenuAlive && *it.submenuAlive ? it.submenu : nullptr;
+}
+
+bool ZOptionsMenu::selectable(int index) const {
+    return index >= 0 && index < count() && !items_[index].separator && items_[index].enabled;
+}
+
+// The next selectable index after from in direction step, wrapping; -1 if none.
+int ZOptionsMenu::nextSelectable(int from, int step) const {
+    const int n = count();
+    if (n == 0) return -1;
+    int i = from;
+    for (int tries = 0; tries < n; ++tries) {
+        i = ((i + step) % n + n) % n;
+        if (selectable(i)) return i;
+    }
+    return -1;
+}
+
+void ZOptionsMenu::setCurrentItem(int index) {
+    if (!selectable(index) || index == current_) return;
+    current_ = index;
+    update();
+    emitHighlighted();
+}
+
+void ZOptionsMenu::moveHighlight(int step) {
+    const int next = nextSelectable(current_ < 0 ? (step > 0 ? -1 : 0) : current_, step);
+    if (next < 0 || next == current_) return;
+    current_ = next;
+    update();
+    emitHighlighted();
+}
+
+void ZOptionsMenu::emitHighlighted() {
+    int id = items_[current_].id;
+    activate_signal("highlighted(int)", &id);
+}
+
+bool ZOptionsMenu::hasIcons() const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& it) { return !it.icon.isNull(); });
+}
+
+bool ZOptionsMenu::hasSubmenus() const {
+    for (int i = 0; i < count(); ++i)
+        if (liveSubmenu(i)) return true;
+    return false;
+}
+
+// ---- the chain of open menus ----
+
+ZOptionsMenu* ZOptionsMenu::openSubmenu() const {
+    return child_ && childAlive_ && *childAlive_ && child_->isVisible() ? child_ : nullptr;
+}
+
+ZOptionsMenu* ZOptionsMenu::parentMenu() const {
+    return parentMenu_ && parentMenuAlive_ && *parentMenuAlive_ ? parentMenu_ : nullptr;
+}
+
+ZOptionsMenu* ZOptionsMenu::rootMenu() {
+    ZOptionsMenu* m = this;
+    while (ZOptionsMenu* p = m->parentMenu()) m = p;
+    return m;
+}
+
+void ZOptionsMenu::popup() {
+    if (nextSelectable(-1, 1) < 0) return;
+    if (isVisible()) {
+        if (!parentMenu()) {
+            raise();
+            return;
+        }
+        hide();  // leave the chain it was open in
+    }
+    parentMenu_ = nullptr;
+    parentMenuAlive_.reset();
+    current_ = nextSelectable(-1, 1);
+    placeAsRoot();
+    showAt(geometry());
+}
+
+void ZOptionsMenu::openSubmenuAt(int index) {
+    ZOptionsMenu* sub = liveSubmenu(index);
+    if (!sub || sub->nextSelectable(-1, 1) < 0) return;
+    for (ZOptionsMenu* m = this; m; m = m->parentMenu())
+        if (m == sub) return;  // already open in this chain
+    if (ZOptionsMenu* open = openSubmenu()) {
+        if (open == sub) return;
+        open->hide();
+    }
+    if (sub->isVisible()) sub->hide();
+    sub->parentMenu_ = this;
+    sub->parentMenuAlive_ = aliveToken();
+    child_ = sub;
+    childAlive_ = sub->aliveToken();
+    sub->current_ = sub->nextSelectable(-1, 1);
+
+    const QRect area = sub->area_.isValid()
+                           ? sub->area_
+                           : QRect(0, 0, qApp->screenSize().width(),
+                                   qApp->screenSize().height() - ZMainWidget::SoftKeyHeight);
+    const QSize s = sub->sizeHint().boundedTo(area.size());
+    int left = x() + width() - SubmenuOverlap;
+    left = std::max(area.left(), std::min(left, area.left() + area.width() - s.width()));
+    int top = y() + itemRect(index).y() - Border - Pad;
+    top = std::max(area.top(), std::min(top, area.top() + area.height() - s.height()));
+    sub->showAt(QRect(QPoint(left, top), s));
+}
+
+void ZOptionsMenu::placeAsRoot() {
+    const QRect area = area_.isValid()
+                           ? area_
+                           : QRect(0, 0, qApp->screenSize().width(),
+                                   qApp->screenSize().height() - ZMainWidget::SoftKeyHeight);
+    const QSize s = sizeHint().boundedTo(area.size());
+    setGeometry(QRect(QPoint(area.left(), area.top() + area.height() - s.height()), s));
+}
+
+void ZOptionsMenu::showAt(const QRect& g) {
+    const auto alive = aliveToken();
+    activate_signal("aboutToShow()");
+    if (!*alive) return;
+    setGeometry(g);
+    QWidget::show();
+}
+
+void ZOptionsMenu::hide() {
+    if (isHidden()) return;
+    if (ZOptionsMenu* c = openSubmenu()) c->hide();
+    const auto alive = aliveToken();
+    activate_signal("aboutToHide()");
+    if (!*alive || isHidden()) return;
+    QWidget::hide();
+    if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) {
+        p->child_ = nullptr;
+        p->childAlive_.reset();
+    }
+    parentMenu_ = nullptr;
+    parentMenuAlive_.reset();
+    child_ = nullptr;
+    childAlive_.reset();
+    activate_signal("hidden()");
+}
+
+// ---- choosing ----
+
+void ZOptionsMenu::chooseItem(int index) {
+    if (!selectable(index)) return;
+    if (index != current_) setCurrentItem(index);
+    if (liveSubmenu(index)) {
+        openSubmenuAt(index);
+        return;
+    }
+    int id = items_[index].id;
+    QObject* signal = items_[index].signal;
+    const auto signalAlive = signal ? signal->aliveToken() : nullptr;
+    const auto alive = aliveToken();
+    // All menus go first: the slot may run a modal dialog, which must find
+    // the menus closed and its own window on top.
+    rootMenu()->hide();
+    if (signalAlive && *signalAlive) static_cast<ItemSignal*>(signal)->fire();
+    if (*alive) activate_signal("activated(int)", &id);
+}
+
+void ZOptionsMenu::keyPressEvent(QKeyEvent* e) {
+    // A popup eats every key while it is open.
+    e->accept();
+    switch (e->key()) {
+        case Qt::Key_Up:
+            moveHighlight(-1);
+            break;
+        case Qt::Key_Down:
+            moveHighlight(1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F1:
+            chooseItem(current_);
+            break;
+        case Qt::Key_Right:
+            if (liveSubmenu(current_) && selectable(current_)) openSubmenuAt(current_);
+            break;
+        case Qt::Key_Left:
+            if (parentMenu()) hide();
+            break;
+        case Qt::Key_F2:
+        case Qt::Key_Escape:
+            hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void ZOptionsMenu::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+    const QPoint g = e->globalPos();
+    // This is the topmost menu; the press may be meant for one below it.
+    for (ZOptionsMenu* m = this; m; m = m->parentMenu()) {
+        if (!m->globalRect().contains(g)) continue;
+        const auto alive = m->aliveToken();
+        if (ZOptionsMenu* above = m->openSubmenu()) above->hide();
+        if (!*alive) return;
+        const int index = m->indexAt(m->mapFromGlobal(g));
+        if (m->selectable(index)) m->chooseItem(index);
+        return;
+    }
+    // On the soft-key bar the menus hang from, the halves act as its keys do
+    // while the menus are open.
+    ZOptionsMenu* root = rootMenu();
+    QWidget* bar = root->parentWidget();
+    if (bar && bar->inherits("ZSoftKey") && bar->isVisible() && bar->globalRect().contains(g)) {
+        if (bar->mapFromGlobal(g).x() < bar->width() / 2)
+            chooseItem(current_);
+        else
+            hide();
+        return;
+    }
+    root->hide();
+}
+
+void ZOptionsMenu::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+
+// ---- geometry and painting ----
+
+int ZOptionsMenu::itemHeight(const Item& item) const {
+    if (item.separator) return SeparatorHeight;
+    const int content = std::max(QFontMetrics(font()).height(), hasIcons() ? IconSize : 0);
+    return content + spacing_;
+}
+
+QRect ZOptionsMenu::itemRect(int index) const {
+    if (index < 0 || index >= count()) return QRect();
+    int y = Border + Pad;
+    for (int i = 0; i < index; ++i) y += itemHeight(items_[i]);
+    return QRect(Border, y, width() - 2 * Border, itemHeight(items_[index]));
+}
+
+int ZOptionsMenu::indexAt(const QPoint& pos) const {
+    for (int i = 0; i < count(); ++i)
+        if (itemRect(i).contains(pos)) return i;
+    return -1;
+}
+
+QSize ZOptionsMenu::sizeHint() const {
+    const QFontMetrics fm(font());
+    int textWidth = 0;
+    int h = 2 * (Border + Pad);
+    for (const Item& it : items_) {
+        h += itemHeight(it);
+        if (!it.separator) textWidth = std::max(textWidth, fm.width(it.text));
+    }
+    const int left = hasIcons() ? IconLeft + IconSize + IconGap : TextLeftNoIcons;
+    const int right = (hasSubmenus() ? ArrowColumn : 0) + TextRight;
+    return QSize(std::max(MinWidth, 2 * Border + left + textWidth + right), h);
+}
+
+void ZOptionsMenu::paintEvent(QPaintEvent*) {
+    QPainter& p = painter();
+    const QFontMetrics fm(font());
+    const bool icons = hasIcons();
+    const int textLeft = icons ? IconLeft + IconSize + IconGap : TextLeftNoIcons;
+    const int arrows = hasSubmenus() ? ArrowColumn : 0;
+
+    for (int i = 0; i < count(); ++i) {
+        const Item& it = items_[i];
+        const QRect r = itemRect(i);
+        if (it.separator) {
+            const int y = r.y() + r.height() / 2;
+            p.fillRect(QRect(r.x() + 6, y, r.width() - 12, 1), ZStyle::frame().light(140));
+            continue;
+        }
+        const bool lit = i == current_ && selectable(i);
+        if (lit) p.fillRect(r.adjusted(2, 1, -2, -1), ZStyle::highlight());
+        if (!it.icon.isNull()) {
+            const QRect iconRect(r.x() + IconLeft, r.y() + (r.height() - IconSize) / 2, IconSize,
+                                 IconSize);
+            if (it.icon.width() == IconSize && it.icon.height() == IconSize)
+                p.drawPixmap(iconRect.topLeft(), it.icon);
+            else
+                p.drawPixmap(iconRect, it.icon);
+        }
+        p.setPen(!it.enabled ? ZStyle::frame() : (lit ? ZStyle::highlightText() : ZStyle::text()));
+        const QRect textRect(r.x() + textLeft, r.y(),
+                             r.width() - textLeft - arrows - TextRight + Border, r.height());
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
+                   fm.elidedText(it.text, textRect.width()));
+        if (liveSubmenu(i)) {
+            // A small triangle pointing right.
+            const int ax = r.x() + r.width() - ArrowColumn + 2;
+            const int cy = r.y() + r.height() / 2;
+            for (int k = 0; k < 4; ++k)
+                p.fillRect(QRect(ax + k, cy - 3 + k, 1, 7 - 2 * k), p.pen());
+        }
+    }
+    p.setPen(ZStyle::frame());
+    p.drawRect(rect());
+}
