@@ -16,6 +16,16 @@ QLayout::QLayout(int spacing, const char* name) : QObject(nullptr, name), spacin
 
 QLayout::~QLayout() {
     if (widget_ && widget_->layout() == this) widget_->setLayout(nullptr);
+    if (parentLayout_) parentLayout_->removeItem(this);
+}
+
+void QLayout::removeItem(QLayoutItem* item) {
+    for (int i = 0; i < count(); ++i) {
+        if (itemAt(i) == item) {
+            takeAt(i);
+            return;
+        }
+    }
 }
 
 int QLayout::spacing() const {

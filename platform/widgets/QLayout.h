@@ -5,7 +5,8 @@
 
 // The base of the layouts. A layout built with a parent widget manages that
 // widget's whole area (its top-level layout); one built without is nested
-// into another layout with addLayout().
+// into another layout with addLayout(); it then belongs to that layout and
+// goes with it. A nested layout deleted on its own leaves its parent layout.
 class QLayout : public QObject, public QLayoutItem {
     Q_OBJECT
 public:
@@ -15,6 +16,14 @@ public:
     ~QLayout() override;
 
     virtual void addItem(QLayoutItem* item) = 0;
+
+    // The items, in order, for layouts that keep a list of them. takeAt()
+    // removes one and hands it to the caller (null for a bad index).
+    virtual int count() const { return 0; }
+    virtual QLayoutItem* itemAt(int /*index*/) const { return nullptr; }
+    virtual QLayoutItem* takeAt(int /*index*/) { return nullptr; }
+    // Takes item out of this layout, if it is there; the caller owns it.
+    void removeItem(QLayoutItem* item);
 
     int margin() const { return margin_; }
     int spacing() const;

@@ -10,6 +10,9 @@ class QLayout;
 // Something a layout arranges: a widget, a spacer or a nested layout.
 class QLayoutItem {
 public:
+    // The extent of an item that may grow without limit.
+    static constexpr int MaxSize = 32767;
+
     explicit QLayoutItem(int alignment = 0) : align_(alignment) {}
     virtual ~QLayoutItem() = default;
 
@@ -22,6 +25,11 @@ public:
     virtual bool isEmpty() const = 0;
     virtual QWidget* widget() { return nullptr; }
     virtual QLayout* layout() { return nullptr; }
+
+    // Items whose height depends on the width they get (wrapped text) say
+    // so here; heightForWidth() is then the height they need at width w.
+    virtual bool hasHeightForWidth() const { return false; }
+    virtual int heightForWidth(int /*w*/) const { return -1; }
 
     int alignment() const { return align_; }
     void setAlignment(int a) { align_ = a; }
