@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdlib>
+
+#include "ImageIO.h"
+#include "QImage.h"
+
+// Aborts, so that libFuzzer records the input, when cond is false.
+inline void fuzzCheck(bool cond) {
+    if (!cond) std::abort();
+}
+
+// What every decoded image must satisfy; touches every pixel so that the
+// sanitizers see any bad buffer.
+inline void checkDecoded(const QImage& img) {
+    if (img.isNull()) return;
+    fuzzCheck(img.width() > 0 && img.height() > 0);
+    fuzzCheck(img.width() <= ImageIO::MaxDimension && img.height() <= ImageIO::MaxDimension);
+    volatile QRgb sum = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb* row = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x) sum = sum + row[x];
+    }
+    // Small images also go through the encoder and back unchanged.
+    if (static_cast<long>(img.width()) * img.height() <= 64 * 64) {
+        std::vector<uint8_t> png;
+        fuzzCheck(ImageIO::encodePng(img, &png));
+        fuzzCheck(ImageIO::decodePng(png.data(), png.size()) == img);
+        fuzzCheck(!img.scaled(7, 5).isNull());
+    }
+}

@@ -1,0 +1,20 @@
+// GIF decoding of arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QImage img = ImageIO::decodeGif(data, size);
+    checkDecoded(img);
+    if (!img.isNull()) {
+        // GIF pixels are either fully transparent or fully opaque.
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int a = qAlpha(img.pixel(x, y));
+                fuzzCheck(a == 0 || a == 255);
+            }
+    }
+    fuzzCheck(ImageIO::decode(data, size) == img);
+    return 0;
+}

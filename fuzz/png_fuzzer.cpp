@@ -1,0 +1,13 @@
+// PNG decoding of arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QImage img = ImageIO::decodePng(data, size);
+    checkDecoded(img);
+    // Detection by content agrees with the PNG decoder.
+    fuzzCheck(ImageIO::decode(data, size) == img);
+    return 0;
+}
