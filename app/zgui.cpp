@@ -4,18 +4,38 @@
 
 #include "ChildProgram.h"
 #include "QApplication.h"
+#include "QIconSet.h"
+#include "QPixmap.h"
 #include "QStringList.h"
+#include "ZAboutDlg.h"
 #include "ZApplication.h"
 #include "ZConfig.h"
+#include "ZFileOpenDialog.h"
+#include "ZFileSaveDialog.h"
+#include "ZListBox.h"
+#include "ZListBoxItem.h"
+#include "ZMessageDlg.h"
+#include "ZNavTabWidget.h"
+#include "ZOptionsMenu.h"
+#include "ZSoftKey.h"
 
 const QMetaObject* ZGui::staticMetaObject() {
     static const QMetaObject meta("ZGui", ZKbMainWidget::staticMetaObject(),
                                   {
+                                      QMetaObject::slot("about()", &ZGui::about, QMetaData::Public),
+                                      QMetaObject::slot("slot_fileOpenDlg()", &ZGui::slot_fileOpenDlg,
+                                                        QMetaData::Public),
+                                      QMetaObject::slot("slot_fileSaveDlg()", &ZGui::slot_fileSaveDlg,
+                                                        QMetaData::Public),
+                                      QMetaObject::slot("slotCurrentChanged(QWidget*)",
+                                                        &ZGui::slotCurrentChanged, QMetaData::Public),
                                       QMetaObject::slot("avi()", &ZGui::avi, QMetaData::Public),
                                       QMetaObject::slot("mp4()", &ZGui::mp4, QMetaData::Public),
                                       QMetaObject::slot("ac3()", &ZGui::ac3, QMetaData::Public),
                                       QMetaObject::slot("amr()", &ZGui::amr, QMetaData::Public),
                                       QMetaObject::slot("gp3()", &ZGui::gp3, QMetaData::Public),
+                                      QMetaObject::slot("vcodeSel(int)", &ZGui::vcodeSel, QMetaData::Public),
+                                      QMetaObject::slot("acodeSel(int)", &ZGui::acodeSel, QMetaData::Public),
                                   });
     return &meta;
 }
@@ -59,6 +79,198 @@ QString ZGui::getProgramDir() {
 void ZGui::CreateWindow(QWidget*) {
     qApp->installEventFilter(this);
     setMainWidgetTitle("Trivane");
+
+    tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::WidgetClsID(52));
+    videoList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
+    videoList->setFixedWidth(240);
+    audioList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
+    audioList->setFixedWidth(240);
+
+    QPixmap videoIcon;
+    videoIcon.load(programDir + "img/video.png", nullptr, 0);
+    QPixmap audioIcon;
+    audioIcon.load(programDir + "img/audio.png", nullptr, 0);
+    tabWidget->addTab(videoList, QIconSet(videoIcon, QIconSet::Automatic), "");
+    tabWidget->addTab(audioList, QIconSet(audioIcon, QIconSet::Automatic), "");
+    tabWidget->stopNextWhenKeyRepeat(true);
+    setContentWidget(tabWidget);
+
+    softKey = new ZSoftKey(QString(), this, this);
+    crearvcodemenu();
+    createsoftkey();
+    setSoftKey(softKey);
+
+    connect(tabWidget, "2currentChanged(QWidget* )", this, "1slotCurrentChanged(QWidget* )");
+    crearvcode();
+    crearacode();
+    // Choosing a row with the select key opens the dialog for that row.
+    connect(videoList, "2selected(int)", this, "1vcodeSel(int)");
+    connect(audioList, "2selected(int)", this, "1acodeSel(int)");
+
+    videoList->setFocus();
+}
+
+void ZGui::crearvcode() { addHeadingRows(videoList, videoInputItem, videoOutputItem); }
+
+void ZGui::crearacode() { addHeadingRows(audioList, audioInputItem, audioOutputItem); }
+
+void ZGui::addHeadingRows(ZListBox* list, ZListBoxItem*& inputItem, ZListBoxItem*& outputItem) {
+    QPixmap pixmap;
+    inputItem = new ZListBoxItem(list, "%I%M");
+    pixmap.load(programDir + "img/file.png", nullptr, 0);
+    inputItem->setPixmap(0, pixmap);
+    inputItem->appendSubItem(1, "Input file", true, nullptr);
+    list->insertItem(inputItem, 0, true);
+
+    outputItem = new ZListBoxItem(list, "%I%M");
+    pixmap.load(programDir + "img/formato.png", nullptr, 0);
+    outputItem->setPixmap(0, pixmap);
+    outputItem->appendSubItem(1, "Output file", true, nullptr);
+    // Position 2 of a one-row list: appended, so it becomes row 1.
+    list->insertItem(outputItem, 2, true);
+}
+
+void ZGui::slotCurrentChanged(QWidget*) {
+    ZOptionsMenu* previous = optionsMenu;
+    softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
+    // The menus of the page left behind are not used again: release them.
+    if (previous) {
+        if (ZOptionsMenu* formats = previous->submenu(0)) formats->deleteLater();
+        previous->deleteLater();
+        optionsMenu = nullptr;
+    }
+    const int page = tabWidget->currentPageIndex();
+    if (page == 0) {
+        crearvcodemenu();
+    } else if (page == 1) {
+        crearacodemenu();
+    } else {
+        return;
+    }
+    softKey->setOptMenu(ZSoftKey::LEFT, optionsMenu);
+}
+
+void ZGui::crearvcodemenu() {
+    QRect rect;
+    ZOptionsMenu* formats = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    formats->insertItem(QString::fromUtf8("MP4"), nullptr, nullptr, true, 0, 0);
+    formats->insertItem(QString::fromUtf8("AVI"), nullptr, nullptr, true, 1, 1);
+    formats->insertItem(QString::fromUtf8("3GP"), nullptr, nullptr, true, 2, 2);
+    formats->connectItem(0, this, SLOT(mp4()));
+    formats->connectItem(1, this, SLOT(avi()));
+    formats->connectItem(2, this, SLOT(gp3()));
+    buildOptionsMenu(formats, 2);
+}
+
+void ZGui::crearacodemenu() {
+    QRect rect;
+    ZOptionsMenu* formats = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    formats->insertItem(QString::fromUtf8("AC3"), nullptr, nullptr, true, 0, 0);
+    formats->insertItem(QString::fromUtf8("AMR"), nullptr, nullptr, true, 1, 1);
+    formats->connectItem(0, this, SLOT(ac3()));
+    formats->connectItem(1, this, SLOT(amr()));
+    buildOptionsMenu(formats, 54);
+}
+
+void ZGui::buildOptionsMenu(ZOptionsMenu* formats, int skinClass) {
+    QPixmap pixmap;
+    QRect rect;
+    optionsMenu = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(skinClass));
+    optionsMenu->setItemSpacing(10);
+
+    pixmap.load(programDir + "img/encode.png", nullptr, 0);
+    optionsMenu->insertItem(QString::fromUtf8("Encode"), formats, &pixmap, true, 0, 0);
+    optionsMenu->insertSeparator(1, 1);
+    pixmap.load(programDir + "img/open.png", nullptr, 0);
+    optionsMenu->insertItem(QString::fromUtf8("Open"), nullptr, &pixmap, true, 2, 2);
+    pixmap.load(programDir + "img/save.png", nullptr, 0);
+    optionsMenu->insertItem(QString::fromUtf8("Save as..."), nullptr, &pixmap, true, 3, 3);
+    optionsMenu->insertSeparator(4, 4);
+    pixmap.load(programDir + "img/about.png", nullptr, 0);
+    optionsMenu->insertItem(QString::fromUtf8("About"), nullptr, &pixmap, true, 5, 5);
+    pixmap.load(programDir + "img/exit.png", nullptr, 0);
+    optionsMenu->insertItem(QString::fromUtf8("Exit"), nullptr, &pixmap, true, 6, 6);
+
+    optionsMenu->connectItem(2, this, SLOT(slot_fileOpenDlg()));
+    optionsMenu->connectItem(3, this, SLOT(slot_fileSaveDlg()));
+    optionsMenu->connectItem(5, this, SLOT(about()));
+    optionsMenu->connectItem(6, qApp, SLOT(quit()));
+}
+
+void ZGui::createsoftkey() {
+    softKey->setOptMenu(ZSoftKey::LEFT, optionsMenu);
+    softKey->setClickedSlot(ZSoftKey::RIGHT, qApp, SLOT(quit()));
+    softKey->setText(ZSoftKey::LEFT, QString::fromUtf8("Menu"), ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setTextForOptMenuHide(QString::fromUtf8("Menu"));
+    softKey->setTextForOptMenuShow(QString::fromUtf8("Chose"), QString::fromUtf8("Cancel"));
+    softKey->setText(ZSoftKey::RIGHT, QString::fromUtf8("Exit"), ZSoftKey::TEXT_PRIORITY(0));
+}
+
+void ZGui::showMessage(const QString& text) {
+    ZMessageDlg* box = new ZMessageDlg("Title", text, ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
+    box->exec();
+    delete box;
+}
+
+void ZGui::addPathRow(ZListBox* list, ZListBoxItem*& member, int index, const QString& path) {
+    member = new ZListBoxItem(list, "%I%M");
+    member->setPixmap(0, QPixmap());
+    // The path's bytes shown as UTF-8, which is how file names are written.
+    member->appendSubItem(1, QString::fromUtf8(path.latin1()), true, nullptr);
+    list->insertItem(member, index, true);
+}
+
+void ZGui::slot_fileOpenDlg() {
+    ZFileOpenDialog* dialog = new ZFileOpenDialog();
+    dialog->exec();
+    if (dialog->resultCode == 1) {
+        inputFile = dialog->fileName;
+        showMessage(inputFile);
+        if (tabWidget->currentPageIndex() == 0) {
+            addPathRow(videoList, videoInputPathItem, 1, inputFile);
+        } else {
+            addPathRow(audioList, audioInputPathItem, 1, inputFile);
+        }
+    }
+    delete dialog;
+}
+
+void ZGui::slot_fileSaveDlg() {
+    ZFileSaveDialog* dialog = new ZFileSaveDialog();
+    dialog->exec();
+    if (dialog->resultCode == 1) {
+        outputFile = dialog->basePath;
+        outputFile += "/";
+        outputFile += dialog->fileName;
+        showMessage(outputFile);
+        if (tabWidget->currentPageIndex() == 0) {
+            addPathRow(videoList, videoOutputPathItem, 3, outputFile);
+        } else {
+            addPathRow(audioList, audioOutputPathItem, 3, outputFile);
+        }
+    } else {
+        showMessage("Instruction: Rejected");
+    }
+    delete dialog;
+}
+
+void ZGui::about() {
+    ZAboutDialog* dialog = new ZAboutDialog();
+    dialog->exec();
+    delete dialog;
+}
+
+void ZGui::vcodeSel(int index) { rowChosen(videoList, videoOutputItem, index); }
+
+void ZGui::acodeSel(int index) { rowChosen(audioList, audioOutputItem, index); }
+
+void ZGui::rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index) {
+    // Rows above the "Output file" heading belong to the input.
+    if (index < list->index(outputHeading)) {
+        slot_fileOpenDlg();
+    } else {
+        slot_fileSaveDlg();
+    }
 }
 
 void ZGui::convert(const QStringList& formatArguments) {

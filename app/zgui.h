@@ -40,15 +40,38 @@ public:
     ZSoftKey* softKey = nullptr;
 
 public:  // slots
+    void about();
+    void slot_fileOpenDlg();
+    void slot_fileSaveDlg();
+    void slotCurrentChanged(QWidget* page);
     void avi();
     void mp4();
     void ac3();
     void amr();
     void gp3();
+    // A row chosen on the video or audio page: the input rows open the file
+    // dialog, the output rows the save dialog.
+    void vcodeSel(int index);
+    void acodeSel(int index);
 
 private:
     void CreateWindow(QWidget* parent);
+    void crearvcode();
+    void crearacode();
+    void crearvcodemenu();
+    void crearacodemenu();
+    void createsoftkey();
+
+    // The "Input file" and "Output file" heading rows of one page.
+    void addHeadingRows(ZListBox* list, ZListBoxItem*& inputItem, ZListBoxItem*& outputItem);
+    // The options menu around a page's format menu, stored in optionsMenu.
+    void buildOptionsMenu(ZOptionsMenu* formats, int skinClass);
+    // A message box with the title "Title", run until closed.
+    void showMessage(const QString& text);
+    // A path row of the page's list at a fixed position.
+    void addPathRow(ZListBox* list, ZListBoxItem*& member, int index, const QString& path);
     // Runs ./ffmpeg with "-i", the input path, a format's arguments and the
     // output path, and waits for it.
     void convert(const QStringList& formatArguments);
+    void rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index);
 };

@@ -24,5 +24,9 @@ void ZKbMainWidget::keyPressEvent(QKeyEvent* e) {
         QKeyEvent forwarded(QEvent::KeyPress, e->key(), e->ascii(), e->state(), e->text(), e->isAutoRepeat());
         if (bar->event(&forwarded) && forwarded.isAccepted()) return;
     }
+    // Up and Down that the focus widget did not use move the focus to the
+    // window's next or previous widget, as the keypad's way between fields.
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && focusNextPrevChild(e->key() == Qt::Key_Down))
+        return;
     e->ignore();
 }

@@ -3,7 +3,8 @@
 #include "ZMainWidget.h"
 
 // The keypad version of the phone window. Keys no widget inside took end up
-// here: the two soft keys (F1 left, F2 right) go to the soft-key bar.
+// here: the two soft keys (F1 left, F2 right) go to the soft-key bar, and Up
+// and Down move the focus between the window's widgets.
 class ZKbMainWidget : public ZMainWidget {
     Q_OBJECT
 public:

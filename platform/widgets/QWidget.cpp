@@ -141,6 +141,9 @@ void QWidget::show() {
     relayout();
     QEvent e(QEvent::Show);
     QApplication::sendEvent(this, &e);
+    // A window shown with nothing focused gives the focus to its first
+    // widget that takes it, so the keys have somewhere to go.
+    if (isTopLevel() && !focus_) focusNextPrevChild(true);
     update();
 }
 
@@ -176,6 +179,37 @@ void QWidget::clearFocus() {
 bool QWidget::hasFocus() const { return topLevelWidget()->focus_ == this; }
 
 QWidget* QWidget::focusWidget() const { return topLevelWidget()->focus_; }
+
+namespace {
+
+void collectFocusable(QWidget* w, std::vector<QWidget*>& out) {
+    for (QObject* o : w->children()) {
+        if (!o->isWidgetType()) continue;
+        auto* c = static_cast<QWidget*>(o);
+        if (c->isTopLevel() || !c->isVisible()) continue;
+        if (c->isFocusEnabled()) out.push_back(c);
+        collectFocusable(c, out);
+    }
+}
+
+}  // namespace
+
+bool QWidget::focusNextPrevChild(bool next) {
+    QWidget* top = topLevelWidget();
+    std::vector<QWidget*> chain;
+    collectFocusable(top, chain);
+    if (chain.empty()) return false;
+    const auto at = std::find(chain.begin(), chain.end(), top->focus_);
+    if (at == chain.end()) {
+        top->setFocusTo(next ? chain.front() : chain.back());
+        return true;
+    }
+    if (chain.size() == 1) return false;
+    const long i = at - chain.begin();
+    const long n = static_cast<long>(chain.size());
+    top->setFocusTo(chain[static_cast<size_t>(next ? (i + 1) % n : (i + n - 1) % n)]);
+    return true;
+}
 
 void QWidget::setFocusTo(QWidget* w) {
     if (focus_ == w) return;

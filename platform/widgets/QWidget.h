@@ -97,6 +97,10 @@ public:
     Qt::FocusPolicy focusPolicy() const { return focusPolicy_; }
     void setFocusPolicy(Qt::FocusPolicy p) { focusPolicy_ = p; }
     bool isFocusEnabled() const { return focusPolicy_ != Qt::NoFocus; }
+    // Moves the focus to the next (or previous) widget of this window that
+    // takes focus, in the order the widgets were made, wrapping around.
+    // False when no other widget can take it.
+    bool focusNextPrevChild(bool next);
 
     // Painting.
     void update();

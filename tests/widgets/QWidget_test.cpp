@@ -281,3 +281,22 @@ TEST_F(Widgets, NestedDialogLoopReturnsAfterItsHandlerAndQuitUnwindsAll) {
     EXPECT_EQ(order, (std::vector<std::string>{"outer idle", "inner idle, dialog active: yes",
                                                "after exit_loop", "dialog loop returned"}));
 }
+
+TEST_F(Widgets, ShownWindowFocusesItsFirstFieldAndUpDownMoveBetweenFields) {
+    ZKbMainWidget window(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
+    QWidget content(&window);
+    Probe label(&content, "label");
+    label.setFocusPolicy(Qt::NoFocus);
+    Probe field(&content, "field", {Qt::Key_Left});
+    Probe list(&content, "list", {Qt::Key_Up});  // takes Up, not Down
+    window.setContentWidget(&content);
+    window.show();
+    EXPECT_TRUE(field.hasFocus());
+    press(Qt::Key_Down);  // the field does not use it: the list is next
+    EXPECT_TRUE(list.hasFocus());
+    press(Qt::Key_Up);  // the list uses it: the focus stays
+    EXPECT_TRUE(list.hasFocus());
+    press(Qt::Key_Down);  // wraps around to the field
+    EXPECT_TRUE(field.hasFocus());
+    EXPECT_FALSE(label.hasFocus());
+}

@@ -1,0 +1,76 @@
+#include "ZFileSaveDialog.h"
+
+#include "QKeyEvent.h"
+#include "QLabel.h"
+#include "QPixmap.h"
+#include "QVBoxLayout.h"
+#include "QWidget.h"
+#include "ZFileBrowser.h"
+#include "ZMessageDlg.h"
+#include "ZMultiLineEdit.h"
+#include "ZSoftKey.h"
+
+const QMetaObject* ZFileSaveDialog::staticMetaObject() {
+    static const QMetaObject meta("ZFileSaveDialog", MyBaseDlg::staticMetaObject());
+    return &meta;
+}
+
+ZFileSaveDialog::ZFileSaveDialog() : MyBaseDlg() {
+    QWidget* content = new QWidget(this, nullptr, 0);
+    QVBoxLayout* layout = new QVBoxLayout(content, 0, -1, nullptr);
+
+    QLabel* caption = new QLabel("Filename to save:", content, nullptr, 0);
+    layout->addWidget(caption, 0, 0);
+    caption->setIndent(5);
+    caption->setAutoResize(true);
+
+    lineEdit = new ZMultiLineEdit(content, true, 1, "ZMultiLineEdit");
+    lineEdit->setEdited(false);
+    // One caption line tall: the layout holds only the caption so far.
+    lineEdit->setFixedHeight(content->sizeHint().height());
+    lineEdit->setCellMargin(3);
+    lineEdit->setBaselineRatio(0.7);
+    lineEdit->setSizePolicy(QSizePolicy::fromPacked(455));
+    lineEdit->setRowHeight(22);
+    layout->addWidget(lineEdit, 1, 0);
+
+    browser = new FileBrowser("*", "%I%M", content, 0, ZSkinService::clsFileList);
+    browser->setDir("/");
+    layout->addWidget(browser, 1, 0);
+
+    setContentWidget(content);
+
+    ZSoftKey* softKey = new ZSoftKey(QString(), this, this);
+    softKey->setText(ZSoftKey::LEFT, "Accept", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::RIGHT, "Reject", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(reject()));
+    softKey->setClickedSlot(ZSoftKey::LEFT, this, SLOT(accept()));
+    setCSTWidget(softKey);
+}
+
+ZFileSaveDialog::~ZFileSaveDialog() {}
+
+void ZFileSaveDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+        lineEdit->setFocus();
+        return;
+    }
+    ZKbMainWidget::keyPressEvent(e);
+}
+
+void ZFileSaveDialog::accept() {
+    const QString name = lineEdit->text();
+    if (!name.isEmpty()) {
+        fileName = name;
+        basePath = browser->basePath;
+        MyBaseDlg::accept();
+        return;
+    }
+    ZMessageDlg* box = new ZMessageDlg("Error", "Please enter a file name.", ZMessageDlg::MessageDlgType(2), 0,
+                                       this, "About", true, 0);
+    QPixmap picture;
+    picture.load("Dialog_Question_Mark.gif");
+    box->setIcon(picture);
+    box->exec();
+    delete box;
+}
