@@ -247,9 +247,12 @@ void ZListBox::paintEvent(QPaintEvent*) {
         const QRect row = itemRect(i);
         if (row.isEmpty()) break;
         const bool lit = i == current_;
-        if (lit) p.fillRect(row, focused ? ZStyle::highlight() : faintHighlight());
-        p.setPen(separatorColor());
-        p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
+        if (lit) {
+            p.fillRect(row, focused ? ZStyle::highlight() : faintHighlight());
+        } else {
+            p.setPen(separatorColor());
+            p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
+        }
 
         const QRect inside = row.adjusted(2, 0, -2, -1);
         const QRect deviceClip = inside.translated(origin.x(), origin.y()) & clip;

@@ -103,14 +103,14 @@ void ZNavTabWidget::setCurrentPage(int index) {
 void ZNavTabWidget::switchTo(int index) {
     QWidget* old = currentPage();
     QWidget* focus = focusWidget();
-    const bool pageHadFocus = old && focus && isInside(focus, old);
+    const bool hadFocus = focus && (focus == this || (old && isInside(focus, old)));
 
     current_ = index;
     QWidget* now = currentPage();
     now->setGeometry(pageRect());
     now->show();
     if (old) old->hide();
-    if (pageHadFocus) {
+    if (hadFocus) {
         // A page that takes no focus leaves it with the tabs, so that Left
         // and Right keep working.
         if (now->isFocusEnabled())
