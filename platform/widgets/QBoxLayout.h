@@ -21,11 +21,11 @@ class QEvent;
 //  * When there is less room than the preferred sizes need, items shrink
 //    towards their minimum in proportion to how far they can; below the sum
 //    of the minimums every item gets its minimum and the last ones are cut.
-//  * spacing() pixels lie between consecutive items, but never next to an
-//    empty item (a spacer, which is space itself); margin() pixels lie all
-//    round. An explicitly hidden widget takes no room at all, and the
-//    layout lays its widget out again when one of its widgets is shown or
-//    hidden.
+//  * spacing() pixels lie between consecutive items that are not empty; an
+//    empty item (a spacer, which is space itself) brings none of its own.
+//    margin() pixels lie all round. An explicitly hidden widget takes no
+//    room at all, and the layout lays its widget out again when one of its
+//    widgets is shown or hidden.
 //  * In a column, an item whose height depends on its width (wrapped text)
 //    gets the height it needs at the column's width.
 //
