@@ -15,9 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-20}
 build=${FUZZ_BUILD_DIR:-$here/../build-fuzz}
 
+mkdir -p "$build"
 cmake -S "$here" -B "$build" -G Ninja \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log"; exit 1; }
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" --target fuzzers
 
 mkdir -p "$build/artifacts"

@@ -1,6 +1,8 @@
 #include "GifWriter.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -51,9 +53,13 @@ bool writeGif(const QImage& image, const std::string& path) {
     ColorMapObject* map = GifMakeMapObject(size, colors.data());
     if (!map) return false;
 
+    // Opened here rather than by giflib, which would make the file
+    // readable by its owner only.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int err = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &err) : nullptr;
     if (!gif) {
+        if (fd >= 0) ::close(fd);
         GifFreeMapObject(map);
         return false;
     }
