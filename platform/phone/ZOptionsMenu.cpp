@@ -39,9 +39,8 @@ const QMetaObject* ItemSignal::staticMetaObject() {
 }
 
 std::string slotMember(const char* member) {
-    std::string m = member;
-    if (!m.empty() && m[0] != '1' && m[0] != '2') m.insert(0, "1");
-    return m;
+    if (member[0] == '1' || member[0] == '2' || member[0] == '\0') return member;
+    return std::string("1") + member;
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ void ZSoftKey::setClickedSlot(KEY_IDX key, QObject* receiver, const char* slot) 
     QObject::disconnect(this, clickedSignal(key), nullptr, nullptr);
     keys_[key].bound = false;
     if (!receiver || !slot || !*slot) return;
-    std::string member = slot;
-    if (member[0] != '1' && member[0] != '2') member.insert(0, "1");
+    const std::string member =
+        slot[0] == '1' || slot[0] == '2' ? std::string(slot) : std::string("1") + slot;
     keys_[key].bound = QObject::connect(this, clickedSignal(key), receiver, member.c_str());
     keys_[key].receiverAlive = keys_[key].bound ? receiver->aliveToken() : nullptr;
 }
