@@ -64,6 +64,8 @@ int QEventLoop::exec() {
     s.quitNow = false;
     s.exitCode = 0;
     enterLoop();
+    // The program is past its loop: events may be processed again by hand.
+    s.quitNow = false;
     return s.exitCode;
 }
 
@@ -89,6 +91,8 @@ void QEventLoop::quit(int code) {
 }
 
 bool QEventLoop::quitRequested() { return state().quitNow; }
+
+bool QEventLoop::exitPending() { return state().quitNow || state().exitInnermost; }
 
 int QEventLoop::loopLevel() { return state().level; }
 

@@ -35,6 +35,10 @@ public:
     static void exitLoop();
     static void quit(int code = 0);
     static bool quitRequested();
+    // True once the innermost loop was told to exit (or everything to quit):
+    // a driver stops handing out events then, and leaves the rest for
+    // whichever loop runs next.
+    static bool exitPending();
     static int loopLevel();
 
     // One turn that does not block.

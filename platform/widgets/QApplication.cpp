@@ -157,11 +157,18 @@ void QApplication::reportFirstFrame() {
 
 void QApplication::processTurn(int timeoutMs) {
     paint();
-    std::vector<InputEvent> input;
-    screen_->waitForInput(timeoutMs, QEventLoop::wakeFd(), input);
-    for (const auto& e : input) {
+    if (pending_.empty()) {
+        std::vector<InputEvent> input;
+        screen_->waitForInput(timeoutMs, QEventLoop::wakeFd(), input);
+        pending_.insert(pending_.end(), input.begin(), input.end());
+    }
+    // One queue for every loop level: an event may open a dialog whose
+    // nested loop takes the events queued after it, in order; and once a
+    // loop is told to end, what is left waits for the loop that goes on.
+    while (!pending_.empty() && !QEventLoop::exitPending()) {
+        const InputEvent e = pending_.front();
+        pending_.pop_front();
         deliver(e);
-        if (QEventLoop::quitRequested()) break;
     }
 }
 

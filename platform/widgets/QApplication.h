@@ -1,8 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
+#include "InputEvent.h"
 #include "QEventLoop.h"
 #include "QImage.h"
 #include "QObject.h"
@@ -95,6 +97,7 @@ private:
     QImage frame_;
     QRect dirty_;
     std::vector<QWidget*> windows_;  // bottom to top
+    std::deque<InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
     // PHONETK_FIRST_FRAME_FD: a descriptor that gets the resident set size
     // (kB) once the first frame has been presented (start-up benchmark).

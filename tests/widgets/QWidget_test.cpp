@@ -300,3 +300,41 @@ TEST_F(Widgets, ShownWindowFocusesItsFirstFieldAndUpDownMoveBetweenFields) {
     EXPECT_TRUE(field.hasFocus());
     EXPECT_FALSE(label.hasFocus());
 }
+
+TEST_F(Widgets, KeysQueuedBehindOneThatOpensADialogGoToTheDialogInOrder) {
+    // F1 on the main window opens a "dialog" with a nested loop; the keys
+    // typed right after it belong to the dialog, and the key after the one
+    // that closes the dialog belongs to the main window again.
+    struct Opener : Probe {
+        Probe* dialog = nullptr;
+        QApplication* app = nullptr;
+        Opener() : Probe(nullptr, "main", {Qt::Key_F2}) {}
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() != Qt::Key_F1) return Probe::keyPressEvent(e);
+            journal.push_back("main:opens");
+            dialog->show();
+            app->enter_loop();
+            journal.push_back("main:dialog returned");
+        }
+    } main;
+    struct Closer : Probe {
+        QApplication* app = nullptr;
+        Closer() : Probe(nullptr, "dialog", {Qt::Key_Up}) {}
+        void keyPressEvent(QKeyEvent* e) override {
+            if (e->key() != Qt::Key_Return) return Probe::keyPressEvent(e);
+            journal.push_back("dialog:closes");
+            hide();
+            app->exit_loop();
+        }
+    } dialog;
+    main.dialog = &dialog;
+    main.app = app.get();
+    dialog.app = app.get();
+    main.show();
+    journal.clear();
+    for (int k : {Qt::Key_F1, Qt::Key_Up, Qt::Key_Return, Qt::Key_F2}) screen().postKey(k);
+    screen().whenIdle([&] { app->quit(); });
+    app->exec();
+    EXPECT_EQ(journal, (std::vector<std::string>{"main:opens", "dialog:key 4115", "dialog:closes",
+                                                 "main:dialog returned", "main:key 4145"}));
+}
