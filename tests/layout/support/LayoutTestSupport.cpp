@@ -155,3 +155,11 @@ TempDir::~TempDir() {
            << worst << ", first at " << first.x() << "," << first.y()
            << "); the rendered image is in " << actual;
 }
+
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
+}
+
+void PrintTo(const QSize& s, std::ostream* os) {
+    *os << "QSize(" << s.width() << "x" << s.height() << ")";
+}

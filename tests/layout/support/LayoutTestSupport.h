@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FontEngine.h"
@@ -99,3 +100,7 @@ struct TempDir {
 // PHONETK_UPDATE_REFERENCES=1 in the environment (re)writes the reference.
 ::testing::AssertionResult matchesReference(const QImage& image, const std::string& name,
                                             int tolerance);
+
+// Readable failure messages.
+void PrintTo(const QRect& r, std::ostream* os);
+void PrintTo(const QSize& s, std::ostream* os);
