@@ -15,11 +15,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "amr_wb.h"
 
 extern char** environ;
 
@@ -88,10 +92,14 @@ bool compare(const Pair& p, int runs) {
     }
     const double m = median(measured);
     const double base = median(baseline);
+    std::vector<double> paired;  // each run against its neighbour: less load drift
+    for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / baseline[i]);
     std::printf("%s %s median: %.3f s\n", p.name, p.baselineName, base);
     std::printf("%s through the launcher median: %.3f s\n", p.name, m);
-    std::printf("%s launcher / %s: %.3f (%+.1f %%)\n", p.name, p.baselineName, m / base,
-                (m / base - 1) * 100);
+    std::printf("%s launcher / %s, ratio of medians: %.3f (%+.1f %%)\n", p.name, p.baselineName,
+                m / base, (m / base - 1) * 100);
+    std::printf("%s launcher / %s, median of paired ratios: %.3f (%+.1f %%)\n", p.name,
+                p.baselineName, median(paired), (median(paired) - 1) * 100);
     return true;
 }
 
@@ -151,6 +159,27 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Pair& p : pairs) ok = compare(p, runs) && ok;
+
+    // The launcher's own share of the AMR path: encoding 10 s of 16 kHz
+    // PCM in process, against the same input's decode above.
+    std::string pcm(10 * 16000 * 2, '\0');
+    for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 0.0863));
+        pcm[i] = static_cast<char>(v & 0xff);
+        pcm[i + 1] = static_cast<char>((v >> 8) & 0xff);
+    }
+    std::vector<double> encodes;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        trivane::launcher::AmrWbEncoder encoder(4);
+        std::string out;
+        encoder.feed(pcm.data(), pcm.size(), out);
+        encoder.finish(out);
+        encodes.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("AMR-WB encoding of 10 s in the launcher (mode 4) median: %.3f s\n",
+                median(encodes));
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }
