@@ -189,6 +189,8 @@ QDir::QDir() : dirPath("."), sortSpec(Name | IgnoreCase), filterSpec(All) {}
 QDir::QDir(const QString& path, const QString& nameFilter, int sortSpec, int filterSpec)
     : nameFilt(nameFilter), sortSpec(sortSpec), filterSpec(filterSpec) {
     setPath(path);
+    setSorting(sortSpec);
+    setFilter(filterSpec);
 }
 
 void QDir::setPath(const QString& path) { dirPath = path.isEmpty() ? QString(".") : path; }

@@ -61,7 +61,8 @@ public:
         DefaultSort = -1
     };
 
-    // The current directory, ".".
+    // The current directory, ".". An empty path also stands for it, and
+    // DefaultSort and DefaultFilter for Name | IgnoreCase and All.
     QDir();
     QDir(const QString& path, const QString& nameFilter = QString(),
          int sortSpec = Name | IgnoreCase, int filterSpec = All);
