@@ -130,6 +130,16 @@ TEST_F(Launcher, TrivaneLinesArriveInTodaysDialect) {
     EXPECT_EQ(readFile(log().string() + ".probes"), "probed\nprobed\nprobed\n");
 }
 
+TEST_F(Launcher, HelpRequestsAndBrokenLinesAreLeftToFfmpeg) {
+    for (const Args& line : {Args{"-h", "encoder=libamr_wb"},
+                             Args{"-i", "in", "-acodec", "libamr_wb", "-b", "296", "out", "-ab"}}) {
+        const RunResult r = launch(line);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        EXPECT_EQ(received(), line);
+    }
+    EXPECT_FALSE(fs::exists(log().string() + ".probes"));
+}
+
 TEST_F(Launcher, FfmpegsExitStatusIsTheLaunchers) {
     for (int status : {0, 1, 2, 69, 255}) {
         options_.env["FAKE_STATUS"] = std::to_string(status);

@@ -121,7 +121,13 @@ bool Run::setUp() {
     sigemptyset(&sa.sa_mask);
     sa.sa_sigaction = onTerminate;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: waits end with EINTR
-    for (int sig : kTerminating) sigaction(sig, &sa, nullptr);
+    for (int sig : kTerminating) {
+        // A signal ignored from the start (a background job's SIGINT) stays
+        // ignored, for the children too.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
     sa.sa_flags = 0;
     sa.sa_handler = onChild;
     sigaction(SIGCHLD, &sa, nullptr);

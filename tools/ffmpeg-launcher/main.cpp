@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> env = childEnvironment();
     const CommandLine cl = parseCommandLine(std::move(args));
+    if (cl.untouchable) execFfmpeg(ffmpeg, cl.args, env);
     EncoderSupport support;
-    if (!cl.untouchable && mentionsAmrEncoder(cl)) support = probeEncoders(ffmpeg, env);
+    if (mentionsAmrEncoder(cl)) support = probeEncoders(ffmpeg, env);
     if (!support.amrWb) {
         for (const FileGroup& out : cl.outputs)
             if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg);

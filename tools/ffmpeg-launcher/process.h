@@ -28,8 +28,8 @@ struct SpawnOptions {
     int stdoutFd = -1;  // -1: inherited
 };
 
-// Starts program with argv = {program, args...}. Signals the launcher blocks
-// or ignores are back to their defaults in the child. Returns -1 on failure.
+// Starts program with argv = {program, args...}, with no signal blocked and
+// SIGPIPE at its default. Returns -1 on failure.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const SpawnOptions& options);
 
