@@ -197,9 +197,9 @@ void QDir::setPath(const QString& path) { dirPath = path.isEmpty() ? QString("."
 
 void QDir::setNameFilter(const QString& nameFilter) { nameFilt = nameFilter; }
 
-void QDir::setFilter(int spec) { filterSpec = spec == DefaultFilter ? int(All) : spec; }
+void QDir::setFilter(int f) { filterSpec = f == DefaultFilter ? int(All) : f; }
 
-void QDir::setSorting(int spec) { sortSpec = spec == DefaultSort ? int(Name | IgnoreCase) : spec; }
+void QDir::setSorting(int s) { sortSpec = s == DefaultSort ? int(Name | IgnoreCase) : s; }
 
 void QDir::setMatchAllDirs(bool on) { allDirs = on; }
 
