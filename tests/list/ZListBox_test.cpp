@@ -356,8 +356,9 @@ TEST_F(ListBoxTest, AnyWalkThroughALongListKeepsTheHighlightInView) {
             ASSERT_GE(current, 0);
             ASSERT_TRUE(rowWhollyVisible(current))
                 << "row " << current << " out of view, top " << list->topItem();
-            if (key == Qt::Key_Next && previous >= 0)
+            if (key == Qt::Key_Next && previous >= 0) {
                 EXPECT_EQ(current, std::min(499, previous + VisibleRows - 1));
+            }
             previous = current;
         }
     EXPECT_GT(list->currentItem(), 100);  // the walk did get far down
