@@ -160,6 +160,24 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Pair& p : pairs) ok = compare(p, runs) && ok;
 
+    // What the launcher itself adds before ffmpeg starts, apart from the
+    // noise of whole conversions: the launcher running /bin/true as its
+    // "system ffmpeg" against /bin/true started directly, many times.
+    const std::string truePath = fs::exists("/bin/true") ? "/bin/true" : "/usr/bin/true";
+    setenv("TRIVANE_SYSTEM_FFMPEG", truePath.c_str(), 1);
+    std::vector<double> direct, through;
+    const Args trivaneMp4 = concat(concat(head, mp4), {out + ".mp4"});
+    for (int i = 0; i < 20 * runs; ++i) {
+        direct.push_back(timed(concat({truePath}, trivaneMp4)));
+        through.push_back(timed(concat({launcher}, trivaneMp4)));
+    }
+    unsetenv("TRIVANE_SYSTEM_FFMPEG");
+    const double added = median(through) - median(direct);
+    std::printf("start of /bin/true direct median: %.2f ms\n", median(direct) * 1000);
+    std::printf("start of /bin/true through the launcher median: %.2f ms\n",
+                median(through) * 1000);
+    std::printf("launcher's own time per conversion: %.2f ms\n", added * 1000);
+
     // The launcher's own share of the AMR path: encoding 10 s of 16 kHz
     // PCM in process, against the same input's decode above.
     std::string pcm(10 * 16000 * 2, '\0');
