@@ -12,8 +12,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$stage/img" "$stage/res"
 install -m 755 "$build/app/trivane" "$stage/trivane"
 install -m 755 "$build/tools/ffmpeg-launcher/trivane-ffmpeg" "$stage/trivane-ffmpeg"
-cp "$build"/art/img/*.png "$stage/img/"
-cp "$build"/art/res/*.gif "$stage/res/"
+install -m 644 "$build"/art/img/*.png "$stage/img/"
+install -m 644 "$build"/art/res/*.gif "$stage/res/"
 install -m 755 "$top/scripts/install.sh" "$stage/install.sh"
 if [[ ! -e "$stage/Trivane.cfg" ]]; then
     cp "$top/data/Trivane.cfg" "$stage/Trivane.cfg"

@@ -40,6 +40,10 @@ QObject::QObject(QObject* parent, const char* name) : name_(name ? name : "") {
 }
 
 QObject::~QObject() {
+    // By now only the QObject part of this object is left: its own slots
+    // cannot run any more, so connections to itself go before "destroyed()".
+    for (auto& c : outgoing_)
+        if (c->receiver == this) c->alive = false;
     destroyed();
     *alive_ = false;
     deleteChildren();

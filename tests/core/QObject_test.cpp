@@ -172,6 +172,9 @@ TEST(Connect, SlotMayTakeFewerArgumentsAndAccessRules) {
         void fire() { activate_signal("destroyed()"); }
     } self;
     EXPECT_TRUE(QObject::connect(&self, "2destroyed()", &self, "1onPrivate()"));
+    self.fire();
+    EXPECT_EQ(self.log, std::vector<std::string>{"private"});
+    // When self is destroyed its own slot is not called on the remains.
 }
 
 TEST(Connect, SignalToSignalAndOrderOfSlots) {
