@@ -53,9 +53,14 @@ public:
     // obtained from the previous engine must not be used afterwards.
     static void setCurrent(std::unique_ptr<FontEngine> engine);
 
-private:
-    Glyph missingGlyph(int pixelSize, bool bold);
+protected:
+    // What stands in for a character render() cannot draw: by default an
+    // outlined box the height of a capital letter. An engine whose
+    // characters must all advance alike (a grid of cells) can return a
+    // glyph of its own here.
+    virtual Glyph missingGlyph(int pixelSize, bool bold);
 
+private:
     static uint64_t key(char32_t cp, int pixelSize, bool bold) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(pixelSize)) << 33) |
                (static_cast<uint64_t>(bold) << 32) | cp;

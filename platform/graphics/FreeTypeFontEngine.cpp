@@ -91,7 +91,18 @@ struct FreeTypeFontEngine::Impl {
         return true;
     }
 
-    std::string locate(bool bold) {
+    // The font file for a weight, looked up once per process.
+    static std::string locate(bool bold) {
+        static std::string found[2];
+        static bool looked[2] = {false, false};
+        if (!looked[bold]) {
+            looked[bold] = true;
+            found[bold] = lookUp(bold);
+        }
+        return found[bold];
+    }
+
+    static std::string lookUp(bool bold) {
         const char* env = std::getenv(bold ? "PHONETK_FONT_BOLD" : "PHONETK_FONT");
         if (env && *env) return env;
         if (bold) {

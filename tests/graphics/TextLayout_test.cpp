@@ -200,3 +200,25 @@ TEST_F(CellText, MissingCharactersDrawAsBoxes) {
     EXPECT_EQ(img.pixel(W + 7, 19), 0xff000000u);
     EXPECT_EQ(img.pixel(W + 6, 19), Paper);
 }
+
+// An engine can put its own stand-in in place of the box, for example to
+// keep every character one cell wide.
+TEST(FontEngineStandIn, EnginesMayReplaceTheBox) {
+    struct GridEngine : CellFontEngine {
+        Glyph missingGlyph(int, bool) override {
+            Glyph g;
+            g.advance = CellWidth;
+            g.width = g.height = g.top = 2;
+            g.coverage.assign(4, 255);
+            return g;
+        }
+    };
+    ScopedFontEngine engine(std::make_unique<GridEngine>());
+    std::u16string s = {u'a', static_cast<char16_t>(CellFontEngine::Missing), u'b'};
+    EXPECT_EQ(QFontMetrics(QFont()).width(QString::fromUtf16(s)), 3 * W);
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Paper);
+    QPainter p(&img);
+    p.drawText(0, 20, QString::fromUtf16(s));
+    EXPECT_EQ(inkBounds(img.copy(QRect(W, 0, W, 30)), Paper), QRect(0, 18, 2, 2));
+}
