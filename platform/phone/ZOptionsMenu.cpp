@@ -288,11 +288,8 @@ ZOptionsMenu* ZOptionsMenu::rootMenu() {
 void ZOptionsMenu::popup() {
     if (nextSelectable(-1, 1) < 0) return;
     if (isVisible()) {
-        if (!parentMenu()) {
-            raise();
-            return;
-        }
-        hide();  // leave the chain it was open in
+        if (!parentMenu()) return;  // already open as a root
+        hide();                     // leave the chain it was open in
     }
     parentMenu_ = nullptr;
     parentMenuAlive_.reset();

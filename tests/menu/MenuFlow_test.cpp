@@ -8,6 +8,7 @@
 
 #include "MenuTestSupport.h"
 #include "QApplication.h"
+#include "QEventLoop.h"
 #include "ZMessageDlg.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
@@ -130,10 +131,18 @@ TEST_F(MenuFlow, ExitKeyRunsItsSlotWhileNoMenuIsOpen) {
     EXPECT_TRUE(visibleMenus().empty());
 }
 
-TEST_F(MenuFlow, ExitKeyBoundToQuitEndsTheLoop) {
+TEST_F(MenuFlow, ExitKeyAndExitItemBoundToQuitEndTheLoop) {
     w.softKey->setClickedSlot(ZSoftKey::RIGHT, qApp, SLOT(quit()));
     phone.press(F2);
     EXPECT_TRUE(QEventLoop::quitRequested());
+    Phone::clearQuit();
+    ASSERT_FALSE(QEventLoop::quitRequested());
+
+    w.menus.options->disconnectItem(6, &rec, nullptr);
+    ASSERT_TRUE(w.menus.options->connectItem(6, qApp, SLOT(quit())));
+    phone.pressAll({F1, Up, Enter});
+    EXPECT_TRUE(QEventLoop::quitRequested());
+    EXPECT_TRUE(visibleMenus().empty());
     EXPECT_TRUE(rec.calls.empty());
 }
 

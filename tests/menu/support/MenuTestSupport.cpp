@@ -304,3 +304,7 @@ QPoint itemCenter(const ZOptionsMenu* menu, int index) {
            << " (worst " << worst << ", first at " << firstX << "," << firstY
            << "); rendered picture: " << actual;
 }
+
+// Fontconfig keeps a cache for the life of the process that the leak checker
+// reports at exit; it is the font library's, not the toolkit's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
