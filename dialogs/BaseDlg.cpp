@@ -1,6 +1,9 @@
 #include "BaseDlg.h"
 
 #include "QApplication.h"
+#include "QVBoxLayout.h"
+#include "ZFileBrowser.h"
+#include "ZSoftKey.h"
 
 const QMetaObject* MyBaseDlg::staticMetaObject() {
     static const QMetaObject meta("MyBaseDlg", ZKbMainWidget::staticMetaObject(),
@@ -37,3 +40,19 @@ void MyBaseDlg::done(int r) {
 void MyBaseDlg::accept() { done(1); }
 
 void MyBaseDlg::reject() { done(0); }
+
+ZSoftKey* MyBaseDlg::createAcceptRejectKeys() {
+    ZSoftKey* softKey = new ZSoftKey(QString(), this, this);
+    softKey->setText(ZSoftKey::LEFT, "Accept", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::RIGHT, "Reject", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(reject()));
+    softKey->setClickedSlot(ZSoftKey::LEFT, this, SLOT(accept()));
+    return softKey;
+}
+
+FileBrowser* MyBaseDlg::createRootBrowser(QWidget* content, QVBoxLayout* layout) {
+    FileBrowser* browser = new FileBrowser("*", "%I%M", content, 0, ZSkinService::clsFileList);
+    browser->setDir("/");
+    layout->addWidget(browser, 1, 0);
+    return browser;
+}

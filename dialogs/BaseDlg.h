@@ -2,6 +2,11 @@
 
 #include "ZKbMainWidget.h"
 
+class FileBrowser;
+class QVBoxLayout;
+class QWidget;
+class ZSoftKey;
+
 // A phone window that behaves as a modal dialog: exec() shows it and runs a
 // nested event loop until done() finishes it with a result code (1 accepted,
 // 0 rejected).
@@ -21,4 +26,12 @@ protected:  // slots
     virtual void done(int r);
     virtual void accept();
     virtual void reject();
+
+protected:
+    // The file dialogs' soft keys: "Accept" (left) runs accept(), "Reject"
+    // (right) reject().
+    ZSoftKey* createAcceptRejectKeys();
+    // The file dialogs' directory browser in the content widget, listing
+    // "/", added to the layout with stretch 1.
+    FileBrowser* createRootBrowser(QWidget* content, QVBoxLayout* layout);
 };

@@ -6,9 +6,9 @@
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "ZFileBrowser.h"
+#include "ZSoftKey.h"
 #include "ZMessageDlg.h"
 #include "ZMultiLineEdit.h"
-#include "ZSoftKey.h"
 
 const QMetaObject* ZFileSaveDialog::staticMetaObject() {
     static const QMetaObject meta("ZFileSaveDialog", MyBaseDlg::staticMetaObject());
@@ -34,18 +34,11 @@ ZFileSaveDialog::ZFileSaveDialog() : MyBaseDlg() {
     lineEdit->setRowHeight(22);
     layout->addWidget(lineEdit, 1, 0);
 
-    browser = new FileBrowser("*", "%I%M", content, 0, ZSkinService::clsFileList);
-    browser->setDir("/");
-    layout->addWidget(browser, 1, 0);
+    browser = createRootBrowser(content, layout);
 
     setContentWidget(content);
 
-    ZSoftKey* softKey = new ZSoftKey(QString(), this, this);
-    softKey->setText(ZSoftKey::LEFT, "Accept", ZSoftKey::TEXT_PRIORITY(0));
-    softKey->setText(ZSoftKey::RIGHT, "Reject", ZSoftKey::TEXT_PRIORITY(0));
-    softKey->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(reject()));
-    softKey->setClickedSlot(ZSoftKey::LEFT, this, SLOT(accept()));
-    setCSTWidget(softKey);
+    setCSTWidget(createAcceptRejectKeys());
 }
 
 ZFileSaveDialog::~ZFileSaveDialog() {}
