@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzzCheck(a == 0 || a == 255);
             }
     }
-    fuzzCheck(ImageIO::decode(data, size) == img);
+    // For GIF data, detection by content agrees with the GIF decoder.
+    if (ImageIO::sniff(data, size) == ImageIO::Kind::Gif)
+        fuzzCheck(ImageIO::decode(data, size) == img);
     return 0;
 }

@@ -15,6 +15,10 @@
 // own pixels and leaves the others as they were.
 class QPixmap {
 public:
+    // Accepted where the classic API takes a colour mode; all modes load
+    // the picture as it is.
+    enum ColorMode { Auto = 0, Color = 1, Mono = 2 };
+
     // A null pixmap.
     QPixmap() = default;
     // A w x h pixmap, fully transparent.
