@@ -1,10 +1,13 @@
 #include "Screen.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "offscreen/OffscreenScreen.h"
 #include "sdl/SdlScreen.h"
+#include "terminal/TerminalScreen.h"
 
 std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
     const char* choice = std::getenv("QWS_DISPLAY");
@@ -15,14 +18,28 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
         }
         return screen;
     }
-    if (!choice || !*choice || std::strcmp(choice, "sdl") == 0) {
+    if (choice && std::strcmp(choice, "terminal") == 0) return TerminalScreen::open(size, error);
+    if (choice && std::strcmp(choice, "sdl") == 0) {
         QString why;
         auto screen = SdlScreen::open(size, why);
-        if (screen) return screen;
-        error = why + ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), "
-                      "or set QWS_DISPLAY=offscreen";
+        if (!screen) error = why + ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set)";
+        return screen;
+    }
+    if (!choice || !*choice) {
+        // The window when a display server is there, else this terminal.
+        QString why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((x11 && *x11) || (wayland && *wayland)) {
+            auto screen = SdlScreen::open(size, why);
+            if (screen) return screen;
+        }
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return TerminalScreen::open(size, error);
+        error = why + ", and standard input and output are not a terminal: start it in a desktop session "
+                      "or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
         return nullptr;
     }
-    error = QString("QWS_DISPLAY=") + QString::fromLatin1(choice) + " is not a screen: use sdl or offscreen";
+    error = QString("QWS_DISPLAY=") + QString::fromLatin1(choice) +
+            " is not a screen: use sdl, terminal or offscreen";
     return nullptr;
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Screen.h"
+#include "terminal/CellGrid.h"
+#include "terminal/TerminalInputDecoder.h"
+#include "terminal/TerminalRenderer.h"
+
+// The phone screen in a text terminal: 30x20 character cells, one per 8x16
+// pixels, centred, with a line of key hints below when there is room.
+//
+// Opening it installs the CellFontEngine for the whole process, so every
+// widget lays its text out on the cell grid; present() reads the characters
+// back from the frame (see CellGrid) and rewrites the cells that changed.
+//
+// The terminal runs in raw mode (no echo, no line editing; Ctrl-C still
+// interrupts) on the alternate screen with the cursor hidden and mouse
+// reports on. Everything is undone when the screen is destroyed, while a
+// child program runs (suspend()/resume()), at exit(), and on a crash signal
+// before the signal takes its course.
+class TerminalScreen : public Screen {
+public:
+    // Null, with error set, when standard input and output are not both a
+    // terminal.
+    static std::unique_ptr<TerminalScreen> open(const QSize& size, QString& error);
+    ~TerminalScreen() override;
+
+    const char* name() const override { return "terminal"; }
+    QSize size() const override { return size_; }
+    void present(const QImage& frame, const QRect& dirty) override;
+    void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
+    void suspend() override;
+    void resume() override;
+
+private:
+    explicit TerminalScreen(const QSize& size);
+    void enter();
+    void leave();
+    void readSize();
+    void draw();
+
+    QSize size_;
+    CellGrid grid_;
+    TerminalRenderer renderer_;
+    TerminalInputDecoder decoder_;
+    bool active_ = false;
+    bool inputClosed_ = false;
+    std::chrono::steady_clock::time_point pendingSince_;
+};

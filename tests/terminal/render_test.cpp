@@ -1,0 +1,164 @@
+// The phone frame as character cells, and the escape sequences showing them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "FontEngine.h"
+#include "QFontMetrics.h"
+#include "QImage.h"
+#include "QPainter.h"
+#include "terminal/CellFontEngine.h"
+#include "terminal/CellGrid.h"
+#include "terminal/TerminalRenderer.h"
+
+namespace {
+
+constexpr QRgb White = 0xffffffffu;
+constexpr QRgb Red = 0xffff0000u;
+constexpr QRgb Blue = 0xff0000ffu;
+constexpr QRgb Black = 0xff000000u;
+constexpr QRgb Green = 0xff00c000u;
+
+struct CellText : ::testing::Test {
+    void SetUp() override { FontEngine::setCurrent(std::make_unique<CellFontEngine>()); }
+    void TearDown() override { FontEngine::setCurrent(nullptr); }
+
+    // A frame of columns x rows cells filled with one colour.
+    static QImage frame(int columns, int rows, QRgb fill) {
+        QImage img(columns * 8, rows * 16, QImage::Format_RGB32);
+        img.fill(fill);
+        return img;
+    }
+    static void text(QImage& img, int x, int baseline, QRgb pen, const char* s) {
+        QPainter p(&img);
+        p.setFont(QFont(13));
+        p.setPen(QColor(qRed(pen), qGreen(pen), qBlue(pen)));
+        p.drawText(x, baseline, QString::fromUtf8(s));
+    }
+};
+
+}  // namespace
+
+TEST_F(CellText, EveryCharacterIsOneCell) {
+    const QFont big(30, true);
+    const QFontMetrics fm(big);
+    EXPECT_EQ(fm.width(QString::fromUtf8("Open é€")), 7 * 8);
+    EXPECT_EQ(fm.height(), 16);
+}
+
+TEST_F(CellText, TextIsReadBackIntoTheNearestCells) {
+    QImage img = frame(6, 4, White);
+    // off the grid like a list row's text (4 px down, 3 px right), and on it
+    text(img, 3, 4 + CellFontEngine::Ascent, Red, "Hé€");
+    text(img, 8, 3 * 16 + CellFontEngine::Ascent, Blue, "ok");
+    const CellGrid g = CellGrid::fromFrame(img);
+    ASSERT_EQ(g.columns(), 6);
+    ASSERT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.rowText(0), "Hé€   ");
+    EXPECT_EQ(g.rowText(1), "      ");  // the lower part of the first line leaves no trace
+    EXPECT_EQ(g.rowText(3), " ok   ");
+    EXPECT_EQ(g.at(0, 0), (Cell{U'H', Red, White}));
+    EXPECT_EQ(g.at(1, 3), (Cell{U'o', Blue, White}));
+    EXPECT_EQ(g.at(0, 1), (Cell{U' ', White, White}));
+}
+
+TEST_F(CellText, TextOverABarKeepsTheBarColour) {
+    QImage img = frame(4, 2, White);
+    QPainter(&img).fillRect(0, 16, 32, 16, QColor(0, 0, 255));
+    text(img, 0, 16 + CellFontEngine::Ascent, White, "ab");
+    const CellGrid g = CellGrid::fromFrame(img);
+    EXPECT_EQ(g.at(0, 1), (Cell{U'a', White, Blue}));
+    EXPECT_EQ(g.at(2, 1), (Cell{U' ', Blue, Blue}));
+}
+
+TEST_F(CellText, CoveredOrClippedTextIsNotRead) {
+    QImage img = frame(4, 1, White);
+    text(img, 0, CellFontEngine::Ascent, Black, "abcd");
+    QPainter p(&img);
+    p.fillRect(8, 0, 8, 4, QColor(0, 0, 255));  // a popup's corner over "b"
+    p.setClipRect(24, 0, 4, 16);                // "d" cut in half
+    p.fillRect(24, 0, 32, 16, QColor(255, 255, 255));
+    p.setClipping(false);
+    const CellGrid g = CellGrid::fromFrame(img);
+    EXPECT_EQ(g.at(0, 0).ch, U'a');
+    EXPECT_NE(g.at(1, 0).ch, U'b');
+    EXPECT_EQ(g.at(2, 0).ch, U'c');
+    EXPECT_NE(g.at(3, 0).ch, U'd');
+}
+
+TEST_F(CellText, PicturesBecomeHalfBlocks) {
+    QImage img = frame(3, 1, White);
+    QPainter p(&img);
+    p.fillRect(0, 0, 8, 8, QColor(255, 0, 0));       // red above, white below
+    p.fillRect(8, 0, 4, 16, QColor(0, 0, 255));      // blue left, white right
+    p.fillRect(16, 8, 8, 8, QColor(250, 250, 250));  // too faint to show
+    const CellGrid g = CellGrid::fromFrame(img);
+    EXPECT_EQ(g.at(0, 0), (Cell{CellGrid::UpperHalf, Red, White}));
+    EXPECT_EQ(g.at(1, 0), (Cell{CellGrid::LeftHalf, Blue, White}));
+    EXPECT_EQ(g.at(2, 0).ch, U' ');
+}
+
+TEST(TerminalRendering, TrueColourCellsCentredWithHint) {
+    CellGrid g(2, 1);
+    g.at(0, 0) = Cell{U'A', Red, Blue};
+    g.at(1, 0) = Cell{U'\u2580', Green, Black};
+    TerminalRenderer r(TerminalRenderer::TrueColour);
+    r.setTerminalSize(60, 5);
+    const std::string out = r.render(g);
+    EXPECT_EQ(r.origin(), QPoint(29, 1));  // (60-2)/2, (5-1-2)/2
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(out.find("F1/Ctrl-O: left key  F2/Ctrl-X: right key  Ctrl-C: quit"),
+              std::string::npos);
+    EXPECT_NE(out.find("\x1b[2;30H\x1b[48;2;0;0;255m\x1b[38;2;255;0;0mA"
+                       "\x1b[48;2;0;0;0m\x1b[38;2;0;192;0m\xe2\x96\x80"),
+              std::string::npos)
+        << out;
+}
+
+TEST(TerminalRendering, OnlyChangedCellsAreRewritten) {
+    CellGrid g(3, 2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) g.at(c, r) = Cell{U'x', Black, White};
+    TerminalRenderer r(TerminalRenderer::Palette256);
+    r.setTerminalSize(3, 2);  // no room for a hint: grid at the top-left
+    r.render(g);
+    EXPECT_EQ(r.render(g), "");
+    g.at(1, 1) = Cell{U'y', Red, White};
+    EXPECT_EQ(r.render(g), "\x1b[2;2H\x1b[48;5;231m\x1b[38;5;196my\x1b[0m");
+    r.invalidate();  // after a child program: everything again
+    const std::string all = r.render(g);
+    EXPECT_NE(all.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 'x') + std::count(all.begin(), all.end(), 'y'), 6);
+}
+
+TEST(TerminalRendering, PaletteFallbackPicksCubeOrGrey) {
+    const struct {
+        QRgb colour;
+        int index;
+    } cases[] = {
+        {0xff000000u, 16},  {0xffffffffu, 231}, {0xffff0000u, 196},
+        {0xff0000ffu, 21},  {0xff5f87afu, 67},   // exactly a cube colour
+        {0xff808080u, 244}, {0xff121212u, 233},  // greys between cube steps: the ramp
+        {0xff00c000u, 34},                       // between 175 and 215: the nearer
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalRenderer::paletteIndex(c.colour), c.index) << std::hex << c.colour;
+}
+
+TEST(TerminalRendering, TooSmallTerminalGetsOneLineMessage) {
+    CellGrid g(30, 20);
+    TerminalRenderer r(TerminalRenderer::TrueColour);
+    for (auto [w, h] : {std::pair{29, 40}, std::pair{100, 19}}) {
+        r.setTerminalSize(w, h);
+        const std::string expected =
+            "Terminal too small: Trivane needs 30x20 characters, this one has " +
+            std::to_string(w) + "x" + std::to_string(h);
+        const std::string out = r.render(g);
+        EXPECT_NE(out.find(expected), std::string::npos) << out;
+        EXPECT_EQ(out.find('\n'), std::string::npos);
+        EXPECT_EQ(r.render(g), "");  // written once
+    }
+    r.setTerminalSize(30, 20);  // big enough again: the grid
+    EXPECT_EQ(r.render(g).find("too small"), std::string::npos);
+}

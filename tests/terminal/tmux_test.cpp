@@ -1,0 +1,201 @@
+// The real program in a terminal (tmux), driven by keys like a user would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Recorded converter runs: the argument lists.
+std::vector<std::vector<std::string>> converterRuns(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::vector<std::string>> runs;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> args(static_cast<size_t>(std::atoi(line.c_str())));
+        for (std::string& a : args) std::getline(in, a, '\0');
+        std::getline(in, line);  // fds:...
+        runs.push_back(args);
+    }
+    return runs;
+}
+
+// The row of name in the file browser's listing of dir: folders first, then
+// files, each in character-code order, ".." listed as the system lists it,
+// "." left out.
+int browserIndex(const fs::path& dir, const std::string& name) {
+    std::vector<std::string> dirs{".."}, files;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::error_code ec;
+        (fs::is_directory(e.path(), ec) ? dirs : files).push_back(e.path().filename().string());
+    }
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    dirs.insert(dirs.end(), files.begin(), files.end());
+    const auto it = std::find(dirs.begin(), dirs.end(), name);
+    return it == dirs.end() ? -1 : static_cast<int>(it - dirs.begin());
+}
+
+// A sandbox folder laid out like a staged Trivane, and a tmux server of our
+// own with one 100x40 window.
+struct TerminalSession : ::testing::Test {
+    std::string box;
+    std::string socket;
+
+    void SetUp() override {
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        std::string tmpl = fs::temp_directory_path().string() + "/trivane-term-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        box = fs::canonical(tmpl).string();
+        socket = "trivane-term-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directory_symlink(std::string(ART_DIR) + "/img", box + "/img");
+        std::ofstream(box + "/Trivane.cfg") << "[CONFIG]\nINSTALLED = yes\n";
+        fs::copy_file(RECORDING_CONVERTER, box + "/ffmpeg");
+        fs::create_directories(box + "/media/out");
+        std::ofstream(box + "/media/clip.mov") << "not really a video";
+        // A plain shell with a known prompt; the program is started in it.
+        tmux("new-session -d -x 100 -y 40 -c " + quote(box) +
+             " 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=" + quote(box) +
+             " PS1=READY$\\  sh'");
+        ASSERT_TRUE(waitFor("READY$")) << screen();
+    }
+
+    void TearDown() override {
+        if (!socket.empty()) tmux("kill-server");
+        std::error_code ec;
+        if (!box.empty()) fs::remove_all(box, ec);
+    }
+
+    std::string tmux(const std::string& args) {
+        return run("tmux -L " + socket + " " + args + " 2>&1");
+    }
+    std::string screen() { return tmux("capture-pane -p -t 0"); }
+    void keys(const std::string& names) { tmux("send-keys -t 0 " + names); }
+    void type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
+    void down(int n) {
+        for (int i = 0; i < n; ++i) keys("Down");
+    }
+
+    // Polls the pane until it shows every one of texts (about 10 s at most).
+    bool waitFor(const std::vector<std::string>& texts) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string s = screen();
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return s.find(t) != std::string::npos; }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    bool waitFor(const char* text) { return waitFor(std::vector<std::string>{text}); }
+
+    void startTrivane(const std::string& extra = "") {
+        type("PHONETK_RESOURCES=" + std::string(ART_DIR) + "/res RECORD_FILE=" + box +
+             "/record QWS_DISPLAY=terminal " + extra + " " + TRIVANE_EXECUTABLE + "; echo EXIT=$?");
+        keys("Enter");
+    }
+    // Walks a file browser from "/" down to dir. A listing starts with no
+    // row highlighted: the first Down highlights the first row.
+    void walkTo(const fs::path& dir) {
+        fs::path at = "/";
+        for (const auto& part : dir.relative_path()) {
+            const int index = browserIndex(at, part.string());
+            ASSERT_GE(index, 0) << part;
+            down(index + 1);
+            keys("Enter");
+            at /= part;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Trivane", "Input file", "Menu", "Exit", "F1/Ctrl-O"})) << screen();
+
+    keys("F1");  // the options menu
+    ASSERT_TRUE(waitFor({"Encode", "Open"})) << screen();
+    keys("Down Enter");  // Open
+    ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
+    walkTo(box + "/media");
+    ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
+    down(browserIndex(box + "/media", "clip.mov") + 1);
+    keys("C-o");  // Accept, by the left soft key's other key
+    ASSERT_TRUE(waitFor("clip.mov")) << screen();
+    keys("Enter");  // closes the confirmation
+    ASSERT_TRUE(waitFor("Menu")) << screen();
+
+    keys("F1 Down Down Enter");  // Save as...
+    ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
+    keys("Down");  // from the name field to the list
+    walkTo(box + "/media/out");
+    keys("Right");  // back to the name field
+    type("result.avi");
+    ASSERT_TRUE(waitFor("result.avi")) << screen();
+    keys("F1 Enter");  // Accept, close the confirmation
+    ASSERT_TRUE(waitFor({"Output file", "Menu"})) << screen();
+
+    keys("F1 Enter");  // Encode: its formats open on MP4
+    ASSERT_TRUE(waitFor({"MP4", "AVI", "3GP"})) << screen();
+    keys("Down Enter");
+    const std::string record = box + "/record";
+    for (int i = 0; i < 200 && converterRuns(record).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto runs = converterRuns(record);
+    ASSERT_EQ(runs.size(), 1u) << screen();
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"-i", box + "/media/clip.mov", "-f", "avi",
+                                                 box + "/media/out/result.avi"}));
+
+    ASSERT_TRUE(waitFor("Exit")) << screen();
+    keys("F2");  // Exit
+    ASSERT_TRUE(waitFor({"EXIT=0", "READY$"})) << screen();
+    const std::string after = screen();
+    EXPECT_EQ(after.find("Input file"), std::string::npos)
+        << after;  // the alternate screen is gone
+}
+
+TEST_F(TerminalSession, SigtermGivesTheTerminalBack) {
+    type("stty -g > before; ");
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    // the program is the only child of the pane's shell
+    const std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
+    const int pid = std::atoi(run("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+    type("stty -g > after; cmp before after && echo SAME");
+    keys("Enter");
+    ASSERT_TRUE(waitFor("SAME")) << screen();
+    EXPECT_EQ(screen().find("Input file"), std::string::npos);
+}
