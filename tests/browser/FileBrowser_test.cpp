@@ -1,0 +1,211 @@
+// The directory browser on real temporary trees, driven through the keys
+// where the list's own notifications matter.
+#include "ZFileBrowser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QApplication.h"
+#include "ZKbMainWidget.h"
+#include "ZListBoxItem.h"
+#include "offscreen/OffscreenScreen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Records what the browser signals.
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    Texts log;
+    void onPicked(const QString& path) { log.push_back(std::string("picked ") + path.latin1()); }
+    void onIsFile(bool isFile) { log.push_back(isFile ? "file" : "not a file"); }
+};
+
+const QMetaObject* Recorder::staticMetaObject() {
+    static const QMetaObject meta(
+        "Recorder", QObject::staticMetaObject(),
+        {QMetaObject::slot("onPicked(const QString&)", &Recorder::onPicked, QMetaData::Public),
+         QMetaObject::slot("onIsFile(bool)", &Recorder::onIsFile, QMetaData::Public)});
+    return &meta;
+}
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QWS_DISPLAY", "offscreen", 1);
+        unsetenv("QWS_OFFSCREEN_SCRIPT");
+        app = std::make_unique<QApplication>(argc, argv);
+        std::string tmpl = fs::temp_directory_path().string() + "/browser-XXXXXX";
+        root = fs::canonical(mkdtemp(tmpl.data())).string();
+        window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
+        browser = new FileBrowser("*", "%I%M", window, 0, ZSkinService::clsFileList);
+        window->setContentWidget(browser);
+        window->show();
+        browser->setFocus();
+        QObject::connect(browser, "2picked(const QString&)", &recorder, "1onPicked(const QString&)");
+        QObject::connect(browser, "2isFilePicked(bool)", &recorder, "1onIsFile(bool)");
+    }
+    void TearDown() override {
+        delete window;
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void file(const std::string& rel) {
+        fs::create_directories(fs::path(root + "/" + rel).parent_path());
+        std::ofstream(root + "/" + rel) << "x";
+    }
+    void dir(const std::string& rel) { fs::create_directories(root + "/" + rel); }
+    Texts rows() const {
+        Texts out;
+        for (int i = 0; i < browser->count(); ++i)
+            out.push_back(browser->item(i)->getSubItemText(1, 0, false).latin1());
+        return out;
+    }
+    int row(const std::string& name) const {
+        const Texts r = rows();
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    void press(int key, int times = 1) {
+        for (int i = 0; i < times; ++i) static_cast<OffscreenScreen*>(app->screen())->postKey(key);
+        app->processEvents();
+    }
+    // Highlights the named row with the keys (from no highlight or above it).
+    void highlight(const std::string& name) {
+        const int target = row(name);
+        ASSERT_GE(target, 0) << name;
+        int at = browser->currentItem();
+        if (at < 0) press(Qt::Key_Down), at = 0;
+        if (target > at) press(Qt::Key_Down, target - at);
+        if (target < at) press(Qt::Key_Up, at - target);
+        ASSERT_EQ(browser->currentItem(), target);
+    }
+    void choose(const std::string& name) {
+        highlight(name);
+        press(Qt::Key_Return);
+    }
+
+    int argc = 1;
+    char name[8] = "browser";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    std::string root;
+    ZKbMainWidget* window = nullptr;
+    FileBrowser* browser = nullptr;
+    Recorder recorder;
+};
+
+}  // namespace
+
+TEST_F(Browser, DirectoriesFirstEachGroupInByteOrderHiddenIncluded) {
+    for (const char* d : {"Zeta", "alpha", "#old", ".hidden"}) dir(d);
+    for (const char* f : {"b.txt", "A.txt", ".h", "#x", "\xE9t\xE9.mp4"}) file(f);
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    EXPECT_EQ(rows(), (Texts{"#old", "..", ".hidden", "Zeta", "alpha", "#x", ".h", "A.txt", "b.txt",
+                             "\xE9t\xE9.mp4"}));
+    EXPECT_EQ(browser->basePath, QString::fromLatin1(root.c_str()));
+}
+
+TEST_F(Browser, OnlyDirectoriesAndRegularFilesGetRows) {
+    dir("real");
+    file("plain");
+    fs::create_directory_symlink(root + "/real", root + "/linked dir");
+    fs::create_symlink(root + "/plain", root + "/linked file");
+    fs::create_symlink(root + "/nowhere", root + "/dangling");
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0644), 0);
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    EXPECT_EQ(rows(), (Texts{"..", "linked dir", "real", "linked file", "plain"}));
+}
+
+TEST_F(Browser, WalkingInAndOutThroughKeys) {
+    dir("inner/deeper");
+    file("inner/clip.avi");
+    fs::create_directory_symlink(root + "/inner", root + "/shortcut");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    choose("shortcut");  // a link: the canonical target is shown
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+    EXPECT_EQ(rows(), (Texts{"..", "deeper", "clip.avi"}));
+    choose("deeper");
+    choose("..");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+    choose("..");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root);
+}
+
+TEST_F(Browser, HighlightPicksFilesAndSignals) {
+    dir("sub");
+    file("a.mp4");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    EXPECT_EQ(browser->fileName, "");
+    highlight("a.mp4");
+    const std::string path = root + "/a.mp4";
+    EXPECT_EQ(std::string(browser->fileName.latin1()), path);
+    highlight("sub");
+    EXPECT_EQ(browser->fileName, "");
+    EXPECT_EQ(recorder.log, (Texts{"not a file", "not a file", "picked " + path, "file", "not a file"}));
+
+    // Selecting a file row picks it too, without a signal; listing another
+    // folder keeps the pick.
+    highlight("a.mp4");
+    recorder.log.clear();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(recorder.log.empty());
+    EXPECT_EQ(std::string(browser->fileName.latin1()), path);
+    browser->setDir(QString::fromLatin1((root + "/sub").c_str()));
+    EXPECT_EQ(std::string(browser->fileName.latin1()), path);
+}
+
+TEST_F(Browser, UnlistableOrVanishedFoldersEmptyTheListAndKeepTheBasePath) {
+    dir("gone");
+    file("a file");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    fs::remove(root + "/gone");
+    choose("gone");  // vanished since the listing: selecting it does nothing
+    EXPECT_EQ(rows(), (Texts{"..", "gone", "a file"}));
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root);
+
+    for (const std::string& bad : {root + "/a file", root + "/missing", root + "/a file/below"}) {
+        browser->setDir(QString::fromLatin1(root.c_str()));
+        browser->setDir(QString::fromLatin1(bad.c_str()));
+        EXPECT_TRUE(rows().empty()) << bad;
+        EXPECT_EQ(std::string(browser->basePath.latin1()), root) << bad;
+    }
+    // A highlighted row whose file is gone reports "not a file".
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    fs::remove(root + "/a file");
+    recorder.log.clear();
+    highlight("a file");
+    EXPECT_EQ(browser->fileName, "");
+    EXPECT_EQ(recorder.log.back(), "not a file");
+}
+
+TEST_F(Browser, RootListsItsOwnParentAndGetsNoExtraRow) {
+    browser->setDir("/");
+    EXPECT_EQ(browser->basePath, "/");
+    const Texts r = rows();
+    EXPECT_EQ(std::count(r.begin(), r.end(), ".."), 1);
+    EXPECT_EQ(std::count(r.begin(), r.end(), "."), 0);
+    choose("..");  // the root's parent is the root
+    EXPECT_EQ(browser->basePath, "/");
+    // Entry paths in the root keep the doubled slash.
+    const std::string top = fs::path(root).relative_path().begin()->string();  // e.g. "tmp"
+    highlight(top);
+    EXPECT_EQ(browser->fileName, "");
+    choose(top);
+    EXPECT_EQ(std::string(browser->basePath.latin1()), fs::canonical("//" + top).string());
+}
