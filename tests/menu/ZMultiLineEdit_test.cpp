@@ -1,7 +1,6 @@
 // The one-line edit field: typing and editing keys through a phone window,
 // keys it leaves to the window, scrolling, and its look settings.
 #include "ZMultiLineEdit.h"
-#include "ZOptionsMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "MenuTestSupport.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
+#include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
 
 namespace {
