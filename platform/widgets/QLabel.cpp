@@ -145,12 +145,17 @@ QSize QLabel::textSize(int width) const {
     return QFontMetrics(font()).boundingRect(QRect(0, 0, width, TallEnough), flags, text_).size();
 }
 
+QSize QLabel::unwrappedSize() const {
+    if (const RichText* doc = richText()) return doc->size(doc->naturalWidth());
+    return textSize(TallEnough);
+}
+
 QSize QLabel::sizeHint() const {
     QSize s(0, 0);
     if (showsPixmap_) {
         s = pixmap_.isNull() ? QSize(0, 0) : pixmap_.size();
     } else if (wraps()) {
-        const QSize natural = textSize(TallEnough);
+        const QSize natural = unwrappedSize();
         const int least = minimumSizeHint().width() - indents().width();
         const int width =
             std::max(std::min(natural.width(), DefaultWrapWidth - indents().width()), least);
@@ -181,7 +186,7 @@ QSize QLabel::minimumSizeHint() const {
             }
         }
     }
-    return {widest + in.width(), textSize(TallEnough).height() + in.height()};
+    return {widest + in.width(), unwrappedSize().height() + in.height()};
 }
 
 int QLabel::heightForWidth(int w) const {

@@ -89,6 +89,7 @@ private:
     QSize indents() const;
     QRect contentsRect() const;
     QSize textSize(int width) const;
+    QSize unwrappedSize() const;
     void changed();
 
     QString text_;

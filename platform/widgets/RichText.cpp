@@ -513,9 +513,16 @@ void RichText::computeWidths() {
 
 const RichText::Layout& RichText::layout(int width) const {
     width = std::max(width, 0);
-    if (haveLayout_ && layoutWidth_ == width) return layout_;
-    layout_ = Layout();
-    LineBuilder b(&layout_);
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->first == width) {
+            cache_.splice(cache_.begin(), cache_, it);  // references stay valid
+            return cache_.front().second;
+        }
+    }
+    if (cache_.size() >= CachedLayouts) cache_.pop_back();
+    cache_.emplace_front(width, Layout());
+    Layout& out = cache_.front().second;
+    LineBuilder b(&out);
     const size_t n = tokens_.size();
     for (size_t i = 0; i < n;) {
         const Token& t = tokens_[i];
@@ -578,9 +585,7 @@ const RichText::Layout& RichText::layout(int width) const {
         }
     }
     b.finish();
-    layoutWidth_ = width;
-    haveLayout_ = true;
-    return layout_;
+    return out;
 }
 
 void RichText::draw(QPainter& p, const QRect& r, int flags, const QColor& color) const {

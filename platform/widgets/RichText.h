@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ class QPainter;
 // a line may break too. A word wider than the whole line is broken between
 // characters.
 //
-// The text is parsed once; layouts are computed per width and the last one
-// is kept.
+// The text is parsed once; layouts are computed per width, and those for the
+// last four widths are kept.
 class RichText {
 public:
     // How <img src=...> gets its picture; the default loads the file (a bare
@@ -81,7 +82,9 @@ public:
     static bool isRichText(const QString& text);
 
     // The text laid out in lines at most width pixels wide (wider only for
-    // a picture that does not fit on a line of its own).
+    // a picture or a character that does not fit on a line of its own). The
+    // reference stays valid until layouts for four other widths have been
+    // asked for since.
     const Layout& layout(int width) const;
     QSize size(int width) const { return layout(width).size; }
     int heightForWidth(int width) const { return layout(width).size.height(); }
@@ -113,7 +116,7 @@ private:
     std::vector<Token> tokens_;
     int minWidth_ = 0;
     int naturalWidth_ = 0;
-    mutable int layoutWidth_ = -1;
-    mutable bool haveLayout_ = false;
-    mutable Layout layout_;
+    // The layouts for the last few widths asked for, most recent first.
+    static constexpr size_t CachedLayouts = 4;
+    mutable std::list<std::pair<int, Layout>> cache_;
 };

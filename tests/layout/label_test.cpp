@@ -293,7 +293,8 @@ TEST_F(LabelTest, SaveDialogArrangement) {
     EXPECT_EQ(caption->size(), QSize(17 * a + 5, lineHeight));
     auto* field = new QWidget(&content);
     field->setFixedHeight(content.sizeHint().height());
-    field->setSizePolicy(QSizePolicy::fromPacked(455));
+    // The packed policy 455: expanding both ways.
+    field->setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     column->addWidget(field, 1, 0);
     auto* list = new SizedWidget(&content, {100, 100});
     column->addWidget(list, 1, 0);

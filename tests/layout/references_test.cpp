@@ -115,7 +115,8 @@ TEST(LayoutReferences, SaveDialog) {
     field->setFixedHeight(w.content->sizeHint().height());
     field->setBackgroundColor(QColor(236, 240, 246));
     field->setIndent(3);
-    field->setSizePolicy(QSizePolicy::fromPacked(455));
+    // The packed policy 455: expanding both ways.
+    field->setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding));
     column->addWidget(field, 1, 0);
 
     // The list: rows of an icon and a name, each row a nested layout.
