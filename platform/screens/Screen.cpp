@@ -22,7 +22,8 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
     if (choice && std::strcmp(choice, "sdl") == 0) {
         QString why;
         auto screen = SdlScreen::open(size, why);
-        if (!screen) error = why + ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set)";
+        if (!screen)
+            error = why + ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set)";
         return screen;
     }
     if (!choice || !*choice) {
@@ -35,8 +36,9 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
             if (screen) return screen;
         }
         if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return TerminalScreen::open(size, error);
-        error = why + ", and standard input and output are not a terminal: start it in a desktop session "
-                      "or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
+        error = why +
+                ", and standard input and output are not a terminal: start it in a desktop session "
+                "or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
         return nullptr;
     }
     error = QString("QWS_DISPLAY=") + QString::fromLatin1(choice) +

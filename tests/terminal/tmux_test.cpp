@@ -98,7 +98,7 @@ struct TerminalSession : ::testing::Test {
     std::string tmux(const std::string& args) {
         return run("tmux -L " + socket + " " + args + " 2>&1");
     }
-    std::string screen() { return tmux("capture-pane -p -t 0"); }
+    std::string screen() { return tmux("capture-pane -p -J -t 0"); }
     void keys(const std::string& names) { tmux("send-keys -t 0 " + names); }
     void type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
     void down(int n) {
@@ -198,4 +198,17 @@ TEST_F(TerminalSession, SigtermGivesTheTerminalBack) {
     keys("Enter");
     ASSERT_TRUE(waitFor("SAME")) << screen();
     EXPECT_EQ(screen().find("Input file"), std::string::npos);
+}
+
+TEST_F(TerminalSession, ResizingRedrawsOrExplainsWhatIsMissing) {
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    tmux("resize-window -t 0 -x 28 -y 30");
+    ASSERT_TRUE(waitFor("this one has 28x30")) << screen();
+    EXPECT_EQ(screen().find("Input file"), std::string::npos);
+    tmux("resize-window -t 0 -x 30 -y 20");  // just fits: no room for the key line
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_EQ(screen().find("Ctrl-C"), std::string::npos);
+    keys("F2");
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }
