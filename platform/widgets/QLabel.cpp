@@ -78,7 +78,7 @@ void QLabel::setIndent(int indent) {
 void QLabel::setAutoResize(bool on) {
     if (on == autoResize_) return;
     autoResize_ = on;
-    if (on) resize(sizeHint());
+    if (on) changed();
 }
 
 void QLabel::setScaledContents(bool on) {

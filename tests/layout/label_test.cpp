@@ -318,6 +318,9 @@ TEST_F(LabelTest, ChangingTheTextLaysTheParentOutAgain) {
     column->addWidget(below);
     column->addStretch();
     EXPECT_EQ(below->y(), lineHeight);
+    // In a layout the layout decides the size, auto-resize or not.
+    label->setAutoResize(true);
+    EXPECT_EQ(label->geometry(), QRect(0, 0, 100, lineHeight));
     label->setText("one\ntwo");
     EXPECT_EQ(below->y(), 2 * lineHeight + Block::Leading);
     label->setPixmap(solid(4, 30, Red));
@@ -327,6 +330,7 @@ TEST_F(LabelTest, ChangingTheTextLaysTheParentOutAgain) {
     label->setNum(42);
     EXPECT_EQ(label->text(), "42");
     EXPECT_EQ(below->y(), lineHeight);
+    EXPECT_EQ(label->geometry(), QRect(0, 0, 100, lineHeight));
 }
 
 TEST_F(LabelTest, WrappedLabelInAColumnGetsTheHeightItNeedsAtItsWidth) {
