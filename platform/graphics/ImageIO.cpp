@@ -233,8 +233,20 @@ QImage ImageIO::decode(const uint8_t* data, size_t size) {
 
 QImage ImageIO::decodePng(const uint8_t* data, size_t size) {
     if (sniff(data, size) != Kind::Png) return {};
+    // libpng sets aside (and clears) the memory a chunk claims before it
+    // reads the chunk, so a short file claiming a huge chunk would cost a
+    // gigabyte. Only the chunks that are wholly present reach libpng; a
+    // chunk that runs past the end is cut off with everything after it.
+    size_t present = 8;
+    while (size - present >= 12) {
+        const uint32_t length = (uint32_t(data[present]) << 24) |
+                                (uint32_t(data[present + 1]) << 16) |
+                                (uint32_t(data[present + 2]) << 8) | data[present + 3];
+        if (length > size - present - 12) break;
+        present += 12 + size_t(length);
+    }
     PngDecode st;
-    if (!decodePngInto(data, size, st)) return {};
+    if (!decodePngInto(data, present, st)) return {};
     return st.image;
 }
 

@@ -151,6 +151,9 @@ TEST(PngDecoding, BrokenDataGivesNullImage) {
     PngSpec tall{1,  4097,  PNG_COLOR_TYPE_GRAY,
                  8,  false, {},
                  {}, -1,    std::vector<std::vector<uint8_t>>(4097, std::vector<uint8_t>{7})};
+    // A text chunk that claims nearly 2 GB, in a file of a few dozen bytes.
+    std::vector<uint8_t> hugeChunk = pngHeaderOnly(4, 4);
+    hugeChunk.insert(hugeChunk.end(), {0x7f, 0xff, 0xff, 0x00, 't', 'E', 'X', 't', 'a', 0, 'b'});
     std::vector<uint8_t> badCrc = good;
     badCrc[29] ^= 0xff;  // last byte of the IHDR CRC
 
@@ -167,6 +170,7 @@ TEST(PngDecoding, BrokenDataGivesNullImage) {
         {"header only, zero width", pngHeaderOnly(0, 10)},
         {"header only, 2^31 wide", pngHeaderOnly(0x80000000u, 1)},
         {"bad header checksum", badCrc},
+        {"chunk longer than the file", hugeChunk},
         {"wider than allowed", buildPng(wide)},
         {"taller than allowed", buildPng(tall)},
     };
