@@ -73,7 +73,14 @@ public:
     void drawImage(int x, int y, const QImage& image);
     // The part sr (in image coordinates) of image, with its top-left at (x, y).
     void drawImage(int x, int y, const QImage& image, const QRect& sr);
-    void drawPixmap(int x, int y, const QPixmap& pixmap) { drawImage(x, y, pixmap.image()); }
+    // The part (sx, sy, sw, sh) of the pixmap, a negative sw or sh meaning
+    // "to the pixmap's edge".
+    void drawPixmap(int x, int y, const QPixmap& pixmap, int sx = 0, int sy = 0, int sw = -1,
+                    int sh = -1) {
+        drawImage(
+            x, y, pixmap.image(),
+            QRect(sx, sy, sw < 0 ? pixmap.width() - sx : sw, sh < 0 ? pixmap.height() - sy : sh));
+    }
     void drawPixmap(const QPoint& p, const QPixmap& pixmap) { drawPixmap(p.x(), p.y(), pixmap); }
     // Scaled to fill target (smoothly; recently scaled pixmaps are cached).
     void drawPixmap(const QRect& target, const QPixmap& pixmap);

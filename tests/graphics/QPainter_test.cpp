@@ -305,6 +305,16 @@ TEST(QPainter, ImagesBlendByTheirAlpha) {
     EXPECT_EQ(small.pixel(0, 0), 0xff00c000u);
     EXPECT_EQ(small.pixel(2, 0), Background);
     EXPECT_EQ(small.pixel(0, 2), Background);
+
+    // The same through drawPixmap's source arguments; -1 runs to the edge.
+    QImage viaPixmap(4, 4, QImage::Format_RGB32);
+    viaPixmap.fill(Background);
+    QPainter r(&viaPixmap);
+    r.drawPixmap(-1, -1, QPixmap::fromImage(spriteImage()), 1, 0, 3, 3);
+    EXPECT_EQ(viaPixmap, small);
+    viaPixmap.fill(Background);
+    r.drawPixmap(0, 0, QPixmap::fromImage(spriteImage()), 4, 5, -1, -1);
+    EXPECT_EQ(inkBounds(viaPixmap, Background), QRect(0, 0, 2, 1));
 }
 
 TEST(QPainter, OpaqueImagesAreCopied) {
