@@ -173,40 +173,52 @@ struct GifCloser {
     }
 };
 
-bool readFrame(GifFileType* gif, int transparent, QImage& canvas) {
-    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+// Decodes the frame that follows an image descriptor and places it on a
+// canvas of the logical screen's size. The canvas is made only once the
+// whole frame has decoded, so that a short file declaring a large picture
+// costs no more memory than its data holds.
+QImage readFrame(GifFileType* gif, int transparent) {
+    if (DGifGetImageDesc(gif) != GIF_OK) return {};
     const GifImageDesc& desc = gif->Image;
-    if (!sizeAllowed(desc.Width, desc.Height)) return false;
+    if (!sizeAllowed(desc.Width, desc.Height)) return {};
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors || map->ColorCount <= 0) return false;
+    if (!map || !map->Colors || map->ColorCount <= 0) return {};
 
     const int w = desc.Width;
     const int h = desc.Height;
     std::vector<GifPixelType> line(static_cast<size_t>(w));
+    std::vector<GifPixelType> rows;  // in the order they are stored
+    for (int row = 0; row < h; ++row) {
+        if (DGifGetLine(gif, line.data(), w) != GIF_OK) return {};
+        for (GifPixelType index : line) {
+            if (index >= map->ColorCount) return {};
+        }
+        rows.insert(rows.end(), line.begin(), line.end());
+    }
 
-    // Row order of an interlaced frame: four passes.
+    QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
+    if (canvas.isNull()) return {};
+    // An interlaced frame stores its rows in four passes.
     static constexpr int passStart[4] = {0, 4, 2, 1};
     static constexpr int passStep[4] = {8, 8, 4, 2};
     const int passes = desc.Interlace ? 4 : 1;
+    const GifPixelType* src = rows.data();
     for (int pass = 0; pass < passes; ++pass) {
         const int start = desc.Interlace ? passStart[pass] : 0;
         const int step = desc.Interlace ? passStep[pass] : 1;
-        for (int row = start; row < h; row += step) {
-            if (DGifGetLine(gif, line.data(), w) != GIF_OK) return false;
+        for (int row = start; row < h; row += step, src += w) {
             const int y = desc.Top + row;
-            const bool rowVisible = y >= 0 && y < canvas.height();
-            QRgb* dst = rowVisible ? canvas.scanLine(y) : nullptr;
+            if (y < 0 || y >= canvas.height()) continue;
+            QRgb* dst = canvas.scanLine(y);
             for (int x = 0; x < w; ++x) {
-                const int index = line[static_cast<size_t>(x)];
-                if (index >= map->ColorCount) return false;
                 const int cx = desc.Left + x;
-                if (!dst || index == transparent || cx < 0 || cx >= canvas.width()) continue;
-                const GifColorType& c = map->Colors[index];
+                if (src[x] == transparent || cx < 0 || cx >= canvas.width()) continue;
+                const GifColorType& c = map->Colors[src[x]];
                 dst[cx] = qRgb(c.Red, c.Green, c.Blue);
             }
         }
     }
-    return true;
+    return canvas;
 }
 
 }  // namespace
@@ -277,12 +289,8 @@ QImage ImageIO::decodeGif(const uint8_t* data, size_t size) {
                 }
                 break;
             }
-            case IMAGE_DESC_RECORD_TYPE: {
-                QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
-                if (canvas.isNull()) return {};
-                if (!readFrame(gif.get(), transparent, canvas)) return {};
-                return canvas;
-            }
+            case IMAGE_DESC_RECORD_TYPE:
+                return readFrame(gif.get(), transparent);
             case TERMINATE_RECORD_TYPE:
                 return {};
             default:
