@@ -8,14 +8,13 @@
 #include "QPainter.h"
 #include "Qt.h"
 #include "RichText.h"
-#include "TextLayout.h"
 
 namespace {
 
 constexpr int HorizontalMask = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter;
 
-// Height enough for any wrapped text a label shows.
-constexpr int TallEnough = 1 << 24;
+// A width or height no label's text reaches.
+constexpr int Unbounded = 1 << 24;
 
 }  // namespace
 
@@ -142,12 +141,12 @@ QSize QLabel::textSize(int width) const {
     const int flags =
         align_ & ~(Qt::AlignRight | Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter);
     if (!(align_ & Qt::WordBreak)) return QFontMetrics(font()).size(flags, text_);
-    return QFontMetrics(font()).boundingRect(QRect(0, 0, width, TallEnough), flags, text_).size();
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, width, Unbounded), flags, text_).size();
 }
 
 QSize QLabel::unwrappedSize() const {
     if (const RichText* doc = richText()) return doc->size(doc->naturalWidth());
-    return textSize(TallEnough);
+    return textSize(Unbounded);
 }
 
 QSize QLabel::sizeHint() const {
