@@ -21,7 +21,7 @@ namespace {
 
 constexpr int Big = QLayoutItem::MaxSize;
 
-struct ItemSpec {
+struct ItemPlan {
     enum Kind { Widget, Spacer, Spacing, Stretch };
     Kind kind = Widget;
     QSize hint{0, 0};
@@ -44,11 +44,11 @@ struct Case {
     int margin;
     int spacing;
     QSize area;
-    std::vector<ItemSpec> items;
+    std::vector<ItemPlan> items;
     std::vector<QRect> expected;  // one per shown widget, in order
 };
 
-ItemSpec widget(int w, int h) { return ItemSpec{.hint = {w, h}}; }
+ItemPlan widget(int w, int h) { return ItemPlan{.hint = {w, h}}; }
 
 struct Built {
     std::unique_ptr<QWidget> top;
@@ -60,9 +60,9 @@ Built build(const Case& c) {
     Built b;
     b.top = std::make_unique<QWidget>();
     b.layout = new QBoxLayout(b.top.get(), c.dir, c.margin, c.spacing);
-    for (const ItemSpec& s : c.items) {
+    for (const ItemPlan& s : c.items) {
         switch (s.kind) {
-            case ItemSpec::Widget: {
+            case ItemPlan::Widget: {
                 auto* w = new SizedWidget(b.top.get(), s.hint, s.minHint);
                 w->setSizePolicy(s.policy);
                 if (s.min != QSize(0, 0)) w->setMinimumSize(s.min);
@@ -74,14 +74,14 @@ Built build(const Case& c) {
                     b.widgets.push_back(w);
                 break;
             }
-            case ItemSpec::Spacer:
+            case ItemPlan::Spacer:
                 b.layout->addItem(
                     new QSpacerItem(s.hint.width(), s.hint.height(), s.hData, s.vData));
                 break;
-            case ItemSpec::Spacing:
+            case ItemPlan::Spacing:
                 b.layout->addSpacing(s.amount);
                 break;
-            case ItemSpec::Stretch:
+            case ItemPlan::Stretch:
                 b.layout->addStretch(s.amount);
                 break;
         }
@@ -103,7 +103,7 @@ const QBoxLayout::Direction V = QBoxLayout::TopToBottom;
 const QBoxLayout::Direction H = QBoxLayout::LeftToRight;
 
 std::vector<Case> geometryCases() {
-    ItemSpec spacer{.kind = ItemSpec::Spacer, .hint = {8, 8}, .vData = QSizePolicy::Expanding};
+    ItemPlan spacer{.kind = ItemPlan::Spacer, .hint = {8, 8}, .vData = QSizePolicy::Expanding};
     return {
         {"extra room shared equally by preferred items",
          V,
@@ -117,38 +117,38 @@ std::vector<Case> geometryCases() {
          0,
          0,
          {100, 110},
-         {ItemSpec{.hint = {10, 10}, .stretch = 1}, ItemSpec{.hint = {10, 10}, .stretch = 2}},
+         {ItemPlan{.hint = {10, 10}, .stretch = 1}, ItemPlan{.hint = {10, 10}, .stretch = 2}},
          {{0, 0, 100, 40}, {0, 40, 100, 70}}},
         {"an expanding item takes the extra room before preferred ones",
          V,
          0,
          0,
          {100, 100},
-         {widget(10, 10), ItemSpec{.hint = {10, 10}, .policy = Expanding}, widget(10, 10)},
+         {widget(10, 10), ItemPlan{.hint = {10, 10}, .policy = Expanding}, widget(10, 10)},
          {{0, 0, 100, 10}, {0, 10, 100, 80}, {0, 90, 100, 10}}},
         {"stretch wins over an expanding policy",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {10, 10}, .policy = Expanding},
-          ItemSpec{.hint = {10, 10}, .stretch = 1}},
+         {ItemPlan{.hint = {10, 10}, .policy = Expanding},
+          ItemPlan{.hint = {10, 10}, .stretch = 1}},
          {{0, 0, 100, 10}, {0, 10, 100, 90}}},
         {"a fixed height stays fixed though stretched",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {10, 10}, .min = {0, 20}, .max = {Big, 20}, .stretch = 1},
-          ItemSpec{.hint = {10, 10}, .stretch = 1}},
+         {ItemPlan{.hint = {10, 10}, .min = {0, 20}, .max = {Big, 20}, .stretch = 1},
+          ItemPlan{.hint = {10, 10}, .stretch = 1}},
          {{0, 0, 100, 20}, {0, 20, 100, 80}}},
         {"a stretched item stops at its maximum, the rest goes on",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {10, 10}, .max = {Big, 30}, .stretch = 1},
-          ItemSpec{.hint = {10, 10}, .stretch = 1}},
+         {ItemPlan{.hint = {10, 10}, .max = {Big, 30}, .stretch = 1},
+          ItemPlan{.hint = {10, 10}, .stretch = 1}},
          {{0, 0, 100, 30}, {0, 30, 100, 70}}},
         {"margin all round, spacing between",
          V,
@@ -162,7 +162,7 @@ std::vector<Case> geometryCases() {
          0,
          4,
          {100, 24},
-         {widget(10, 10), ItemSpec{.hint = {10, 10}, .hidden = true}, widget(10, 10)},
+         {widget(10, 10), ItemPlan{.hint = {10, 10}, .hidden = true}, widget(10, 10)},
          {{0, 0, 100, 10}, {0, 14, 100, 10}}},
         {"a spacer brings no spacing of its own and takes the free room",
          V,
@@ -176,91 +176,91 @@ std::vector<Case> geometryCases() {
          0,
          6,
          {100, 55},
-         {widget(10, 10), ItemSpec{.kind = ItemSpec::Spacing, .amount = 15}, widget(10, 10)},
+         {widget(10, 10), ItemPlan{.kind = ItemPlan::Spacing, .amount = 15}, widget(10, 10)},
          {{0, 0, 100, 17}, {0, 38, 100, 17}}},
         {"addStretch pushes the items to the start",
          V,
          0,
          6,
          {100, 100},
-         {widget(10, 10), widget(10, 10), ItemSpec{.kind = ItemSpec::Stretch}},
+         {widget(10, 10), widget(10, 10), ItemPlan{.kind = ItemPlan::Stretch}},
          {{0, 0, 100, 10}, {0, 16, 100, 10}}},
         {"stretches share in proportion",
          H,
          0,
          0,
          {90, 10},
-         {ItemSpec{.kind = ItemSpec::Stretch, .amount = 1}, widget(30, 10),
-          ItemSpec{.kind = ItemSpec::Stretch, .amount = 2}},
+         {ItemPlan{.kind = ItemPlan::Stretch, .amount = 1}, widget(30, 10),
+          ItemPlan{.kind = ItemPlan::Stretch, .amount = 2}},
          {{20, 0, 30, 10}}},
         {"short of room, items shrink in proportion to what they can give",
          V,
          0,
          0,
          {100, 65},
-         {ItemSpec{.hint = {10, 40}, .minHint = {10, 20}},
-          ItemSpec{.hint = {10, 40}, .minHint = {10, 30}}},
+         {ItemPlan{.hint = {10, 40}, .minHint = {10, 20}},
+          ItemPlan{.hint = {10, 40}, .minHint = {10, 30}}},
          {{0, 0, 100, 30}, {0, 30, 100, 35}}},
         {"below the minimums every item keeps its minimum",
          V,
          0,
          0,
          {100, 40},
-         {ItemSpec{.hint = {10, 40}, .minHint = {10, 20}},
-          ItemSpec{.hint = {10, 40}, .minHint = {10, 30}}},
+         {ItemPlan{.hint = {10, 40}, .minHint = {10, 20}},
+          ItemPlan{.hint = {10, 40}, .minHint = {10, 30}}},
          {{0, 0, 100, 20}, {0, 20, 100, 30}}},
         {"a Minimum policy does not shrink",
          V,
          0,
          0,
          {100, 60},
-         {ItemSpec{.hint = {10, 40}, .minHint = {10, 10}, .policy = Minimum},
-          ItemSpec{.hint = {10, 40}, .minHint = {10, 10}}},
+         {ItemPlan{.hint = {10, 40}, .minHint = {10, 10}, .policy = Minimum},
+          ItemPlan{.hint = {10, 40}, .minHint = {10, 10}}},
          {{0, 0, 100, 40}, {0, 40, 100, 20}}},
         {"a Fixed policy keeps the preferred size, centred across",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {40, 10}, .policy = Fixed}, widget(40, 10)},
+         {ItemPlan{.hint = {40, 10}, .policy = Fixed}, widget(40, 10)},
          {{30, 0, 40, 10}, {0, 10, 100, 90}}},
         {"AlignTop keeps a stretched widget at its height at the top of its cell",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignTop},
-          ItemSpec{.hint = {30, 10}, .stretch = 1}},
+         {ItemPlan{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignTop},
+          ItemPlan{.hint = {30, 10}, .stretch = 1}},
          {{0, 0, 100, 10}, {0, 50, 100, 50}}},
         {"AlignBottom and AlignVCenter in stretched cells",
          V,
          0,
          0,
          {100, 100},
-         {ItemSpec{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignBottom},
-          ItemSpec{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignVCenter}},
+         {ItemPlan{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignBottom},
+          ItemPlan{.hint = {30, 10}, .stretch = 1, .align = Qt::AlignVCenter}},
          {{0, 40, 100, 10}, {0, 70, 100, 10}}},
         {"horizontal alignment in a column",
          V,
          0,
          0,
          {100, 20},
-         {ItemSpec{.hint = {30, 10}, .align = Qt::AlignHCenter},
-          ItemSpec{.hint = {30, 10}, .align = Qt::AlignRight}},
+         {ItemPlan{.hint = {30, 10}, .align = Qt::AlignHCenter},
+          ItemPlan{.hint = {30, 10}, .align = Qt::AlignRight}},
          {{35, 0, 30, 10}, {70, 10, 30, 10}}},
         {"a widget narrower than its cell is centred",
          V,
          0,
          0,
          {100, 10},
-         {ItemSpec{.hint = {20, 10}, .max = {40, Big}}},
+         {ItemPlan{.hint = {20, 10}, .max = {40, Big}}},
          {{30, 0, 40, 10}}},
         {"a row with margin, spacing and a stretched widget",
          H,
          2,
          3,
          {100, 30},
-         {widget(20, 10), ItemSpec{.hint = {30, 10}, .stretch = 1}},
+         {widget(20, 10), ItemPlan{.hint = {30, 10}, .stretch = 1}},
          {{2, 2, 20, 26}, {25, 2, 73, 26}}},
         {"right to left",
          QBoxLayout::RightToLeft,
@@ -281,8 +281,8 @@ std::vector<Case> geometryCases() {
          0,
          0,
          {50, 30},
-         {ItemSpec{.hint = {-1, -1}, .minHint = {5, 12}, .policy = Fixed},
-          ItemSpec{.hint = {-1, -1}, .policy = Fixed}, widget(10, 10)},
+         {ItemPlan{.hint = {-1, -1}, .minHint = {5, 12}, .policy = Fixed},
+          ItemPlan{.hint = {-1, -1}, .policy = Fixed}, widget(10, 10)},
          {{22, 0, 5, 12}, {25, 12, 0, 0}, {0, 12, 50, 18}}},
     };
 }
@@ -314,7 +314,7 @@ struct SizeCase {
     QBoxLayout::Direction dir;
     int margin;
     int spacing;
-    std::vector<ItemSpec> items;
+    std::vector<ItemPlan> items;
     QSize hint;
     QSize min;
     QSize max;
@@ -334,7 +334,7 @@ TEST(BoxLayoutSizes, ReportsPreferredLeastAndLargestSize) {
          V,
          0,
          4,
-         {ItemSpec{.hint = {30, 10}, .policy = Fixed}, ItemSpec{.hint = {50, 20}, .policy = Fixed}},
+         {ItemPlan{.hint = {30, 10}, .policy = Fixed}, ItemPlan{.hint = {50, 20}, .policy = Fixed}},
          {50, 34},
          {50, 34},
          {50, 34}},
@@ -342,7 +342,7 @@ TEST(BoxLayoutSizes, ReportsPreferredLeastAndLargestSize) {
          H,
          0,
          6,
-         {widget(30, 10), ItemSpec{.hint = {50, 40}, .hidden = true}, widget(20, 15)},
+         {widget(30, 10), ItemPlan{.hint = {50, 40}, .hidden = true}, widget(20, 15)},
          {56, 15},
          {6, 0},
          {Big, Big}},
@@ -350,7 +350,7 @@ TEST(BoxLayoutSizes, ReportsPreferredLeastAndLargestSize) {
          H,
          0,
          6,
-         {widget(30, 10), ItemSpec{.kind = ItemSpec::Spacer, .hint = {8, 8}}, widget(20, 10)},
+         {widget(30, 10), ItemPlan{.kind = ItemPlan::Spacer, .hint = {8, 8}}, widget(20, 10)},
          {64, 10},
          {14, 8},
          {Big, Big}},
