@@ -132,7 +132,7 @@ TEST(FreeTypeText, ReplacingTheEngineTakesEffectAtOnce) {
     const QFontMetrics fm{QFont()};
     EXPECT_EQ(fm.height(), 15);
     {
-        ScopedFontEngine cells(std::make_unique<CellFontEngine>());
+        ScopedFontEngine cells(std::make_unique<BoxTestFontEngine>());
         EXPECT_EQ(fm.height(), 16);
         EXPECT_EQ(fm.width("abc"), 24);
     }

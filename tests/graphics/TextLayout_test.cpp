@@ -1,5 +1,5 @@
 // Text placement, wrapping, clipping and elision, measured with a font of
-// fixed 8x16 cells (CellFontEngine) so that every position is known.
+// fixed 8x16 cells (BoxTestFontEngine) so that every position is known.
 #include "TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +12,11 @@
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;
-constexpr int W = CellFontEngine::CellWidth;
+constexpr int W = BoxTestFontEngine::CellWidth;
 
 class CellText : public ::testing::Test {
 protected:
-    ScopedFontEngine engine{std::make_unique<CellFontEngine>()};
+    ScopedFontEngine engine{std::make_unique<BoxTestFontEngine>()};
 
     static QImage paper(int w = 160, int h = 100) {
         QImage img(w, h, QImage::Format_RGB32);
@@ -185,7 +185,7 @@ TEST_F(CellText, Elision) {
 TEST_F(CellText, MissingCharactersDrawAsBoxes) {
     QImage img = paper();
     QPainter p(&img);
-    std::u16string s = {u'a', static_cast<char16_t>(CellFontEngine::Missing), u'b'};
+    std::u16string s = {u'a', static_cast<char16_t>(BoxTestFontEngine::Missing), u'b'};
     const QString text = QString::fromUtf16(s);
     p.drawText(0, 20, text);
     // The box: ascent * 3/4 = 9 rows tall, 5 wide, one pixel in from the pen.
@@ -204,7 +204,7 @@ TEST_F(CellText, MissingCharactersDrawAsBoxes) {
 // An engine can put its own stand-in in place of the box, for example to
 // keep every character one cell wide.
 TEST(FontEngineStandIn, EnginesMayReplaceTheBox) {
-    struct GridEngine : CellFontEngine {
+    struct GridEngine : BoxTestFontEngine {
         Glyph missingGlyph(int, bool) override {
             Glyph g;
             g.advance = CellWidth;
@@ -214,7 +214,7 @@ TEST(FontEngineStandIn, EnginesMayReplaceTheBox) {
         }
     };
     ScopedFontEngine engine(std::make_unique<GridEngine>());
-    std::u16string s = {u'a', static_cast<char16_t>(CellFontEngine::Missing), u'b'};
+    std::u16string s = {u'a', static_cast<char16_t>(BoxTestFontEngine::Missing), u'b'};
     EXPECT_EQ(QFontMetrics(QFont()).width(QString::fromUtf16(s)), 3 * W);
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Paper);

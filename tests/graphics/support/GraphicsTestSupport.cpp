@@ -15,7 +15,7 @@
 
 // ---- fonts -----------------------------------------------------------------
 
-bool CellFontEngine::render(char32_t cp, int, bool, Glyph* out) {
+bool BoxTestFontEngine::render(char32_t cp, int, bool, Glyph* out) {
     if (cp == Missing) return false;
     out->advance = CellWidth;
     if (cp == U' ' || cp == U'\t') return true;

@@ -16,7 +16,7 @@
 // position exactly: each character advances CellWidth; a glyph is a solid
 // block InkWidth wide from the baseline up InkHeight rows; a blank has no
 // ink; Missing is a character the "font" lacks.
-class CellFontEngine : public FontEngine {
+class BoxTestFontEngine : public FontEngine {
 public:
     static constexpr int CellWidth = 8;
     static constexpr int Ascent = 12;
