@@ -23,12 +23,12 @@ public:
     ZHeader::HEADER_TYPE headerType() const { return header_; }
 
     void setContentWidget(QWidget* w);
-    QWidget* getContentWidget() const { return content_; }
+    QWidget* getContentWidget() const { return contentAlive_ && *contentAlive_ ? content_ : nullptr; }
     // The soft-key bar (or any widget) shown in the bottom area.
     void setCSTWidget(QWidget* w);
     // The same for a soft-key bar.
     void setSoftKey(ZSoftKey* softKey);
-    QWidget* getCSTWidget() const { return cst_; }
+    QWidget* getCSTWidget() const { return cstAlive_ && *cstAlive_ ? cst_ : nullptr; }
 
     // The three areas, in window coordinates.
     QRect headerRect() const;

@@ -16,11 +16,10 @@ public:
 
     QSizePolicy() = default;
     QSizePolicy(SizeType hor, SizeType ver) : hor_(hor), ver_(ver) {}
-    // The packed form: horizontal type in the low 4 bits, vertical in the next
-    // 4, e.g. 455 (0x1C7) expands both ways.
-    static QSizePolicy fromPacked(int packed) {
-        return {static_cast<SizeType>(packed & 0xF), static_cast<SizeType>((packed >> 4) & 0xF)};
-    }
+    // The packed form: horizontal type in the low 6 bits, vertical in the
+    // next 6, e.g. 455 (7 + 7 * 64) expands both ways. Bits that are no size
+    // type give Preferred.
+    static QSizePolicy fromPacked(int packed) { return {typeOf(packed & 0x3F), typeOf((packed >> 6) & 0x3F)}; }
 
     SizeType horData() const { return hor_; }
     SizeType verData() const { return ver_; }
@@ -38,6 +37,20 @@ public:
     friend bool operator==(const QSizePolicy&, const QSizePolicy&) = default;
 
 private:
+    static SizeType typeOf(int bits) {
+        switch (bits) {
+            case Fixed:
+            case Minimum:
+            case Maximum:
+            case Preferred:
+            case MinimumExpanding:
+            case Expanding:
+                return static_cast<SizeType>(bits);
+            default:
+                return Preferred;
+        }
+    }
+
     SizeType hor_ = Preferred;
     SizeType ver_ = Preferred;
 };
