@@ -31,7 +31,9 @@ public:
     virtual void suspend() {}
     virtual void resume() {}
 
-    // Picks a screen from QWS_DISPLAY ("sdl", "offscreen"; unset: the window).
+    // Picks a screen from QWS_DISPLAY ("sdl", "terminal", "offscreen"; unset:
+    // the window when a display server answers, else the terminal when
+    // standard input and output are one).
     // On failure returns null and sets error to a one-line explanation.
     static std::unique_ptr<Screen> create(const QSize& size, QString& error);
 };
