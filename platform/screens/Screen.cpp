@@ -23,7 +23,9 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
         QString why;
         auto screen = SdlScreen::open(size, why);
         if (!screen)
-            error = why + ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set)";
+            error = why +
+                    ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or set "
+                    "QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
         return screen;
     }
     if (!choice || !*choice) {

@@ -131,11 +131,18 @@ TEST(SdlScreen, OpensAWindowPresentsFramesAndTranslatesInput) {
 TEST(SdlScreen, WithoutADisplayTheErrorSaysWhatToDo) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("QWS_DISPLAY", "sdl", 1);
     QString error;
-    EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
-    EXPECT_TRUE(error.contains("QWS_DISPLAY=offscreen")) << error.latin1();
-    EXPECT_EQ(error.find('\n'), -1);
+    // Asked for a window, and by default (the test's standard input is no
+    // terminal either): one line that names the ways out.
+    for (const char* choice : {"sdl", ""}) {
+        if (!*choice && isatty(0) && isatty(1)) continue;  // run by hand: the terminal would be taken
+        setenv("QWS_DISPLAY", choice, 1);
+        error = QString();
+        EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr) << choice;
+        EXPECT_TRUE(error.contains("QWS_DISPLAY=offscreen")) << error.latin1();
+        EXPECT_TRUE(error.contains("QWS_DISPLAY=terminal")) << error.latin1();
+        EXPECT_EQ(error.find('\n'), -1);
+    }
 
     setenv("QWS_DISPLAY", "vga", 1);
     EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
