@@ -55,19 +55,19 @@ const Args amrArgs{"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "1
 TEST_F(Conversions, EachFormatRunsTheConverterWithItsArgumentVector) {
     gui->inputFile = "/media/in.avi";
     gui->outputFile = "/media//out";
-    struct Case {
+    const struct {
         const char* format;
-        void (ZGui::*slot)();
-        const Args& fixed;
-    } cases[] = {
-        {"MP4", &ZGui::mp4, mp4Args}, {"AVI", &ZGui::avi, aviArgs}, {"3GP", &ZGui::gp3, gp3Args},
-        {"AC3", &ZGui::ac3, ac3Args}, {"AMR", &ZGui::amr, amrArgs},
-    };
-    for (const auto& c : cases) (gui->*c.slot)();
+        const Args* fixed;
+    } cases[] = {{"MP4", &mp4Args}, {"AVI", &aviArgs}, {"3GP", &gp3Args}, {"AC3", &ac3Args}, {"AMR", &amrArgs}};
+    gui->mp4();
+    gui->avi();
+    gui->gp3();
+    gui->ac3();
+    gui->amr();
     const auto r = runs();
     ASSERT_EQ(r.size(), 5u);
     for (size_t i = 0; i < r.size(); ++i) {
-        EXPECT_EQ(r[i].args, withPaths("/media/in.avi", cases[i].fixed, "/media//out")) << cases[i].format;
+        EXPECT_EQ(r[i].args, withPaths("/media/in.avi", *cases[i].fixed, "/media//out")) << cases[i].format;
         // Only the standard streams reach the converter.
         EXPECT_EQ(r[i].fds, " 0 1 2") << cases[i].format;
     }
