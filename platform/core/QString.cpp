@@ -113,6 +113,14 @@ QString QString::fromUtf16(std::u16string_view s) {
     return r;
 }
 
+QString QString::fromUcs4(std::u32string_view s) {
+    QString r;
+    r.null = false;
+    r.d.reserve(s.size());
+    for (char32_t c : s) appendCodePoint(r.d, c);
+    return r;
+}
+
 QString QString::number(long n) { return QString(std::to_string(n).c_str()); }
 
 char16_t QString::at(int i) const {

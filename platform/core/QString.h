@@ -27,6 +27,8 @@ public:
     static QString fromLatin1(const char* s, int len = -1);
     static QString fromUtf8(const char* s, int len = -1);
     static QString fromUtf16(std::u16string_view s);
+    // From code points (the inverse of toUcs4()).
+    static QString fromUcs4(std::u32string_view s);
     static QString number(long n);
 
     bool isNull() const { return null; }

@@ -12,20 +12,6 @@ const FontEngine::Metrics& metricsOf(const QFont& f) {
     return FontEngine::current().cachedMetrics(f.pixelSize(), f.bold());
 }
 
-QString fromUcs4(const std::u32string& s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (char32_t c : s) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return QString::fromUtf16(out);
-}
 
 bool isBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
@@ -89,7 +75,7 @@ QString QFontMetrics::elidedText(const QString& text, int maxWidth, ElideMode mo
     std::u32string out = s.substr(0, head);
     out.push_back(ellipsis);
     out.append(s, n - tail, tail);
-    return fromUcs4(out);
+    return QString::fromUcs4(out);
 }
 
 QRect QFontMetrics::boundingRect(const QString& text) const {

@@ -23,20 +23,6 @@ bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' &
 bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 char32_t lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 
-QString toQString(const std::u32string& s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (char32_t c : s) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return QString::fromUtf16(out);
-}
 
 int floorDiv2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
@@ -226,7 +212,7 @@ public:
             RichText::Item& last = line_.items.back();
             if (!last.isImage && last.font == font && spaceFont_ == font) {
                 last.text += " ";
-                last.text += toQString(text);
+                last.text += QString::fromUcs4(text);
                 last.width += spaceWidth_ + width;
                 x_ += spaceWidth_ + width;
                 space_ = false;
@@ -238,7 +224,7 @@ public:
         if (!lineEmpty()) {
             RichText::Item& last = line_.items.back();
             if (!last.isImage && last.font == font && last.x + last.width == x_) {
-                last.text += toQString(text);
+                last.text += QString::fromUcs4(text);
                 last.width += width;
                 x_ += width;
                 return;
@@ -248,7 +234,7 @@ public:
         item.x = x_;
         item.width = width;
         item.font = font;
-        item.text = toQString(text);
+        item.text = QString::fromUcs4(text);
         line_.items.push_back(std::move(item));
         x_ += width;
     }
@@ -443,7 +429,7 @@ void RichText::parse(const std::u32string& s, const ImageLoader& loader) {
             const std::u32string* src = tag.attribute(U"src");
             QPixmap image;
             if (src && !src->empty()) {
-                const QString path = toQString(*src);
+                const QString path = QString::fromUcs4(*src);
                 if (loader)
                     image = loader(path);
                 else

@@ -123,3 +123,10 @@ TEST(QStringList, SortsByCharacterCode) {
     EXPECT_EQ(l, expect);
     EXPECT_EQ(QStringList({"a", "b"}).join(", "), "a, b");
 }
+
+TEST(QString, CodePointsRoundTrip) {
+    const std::u32string points = U"caf\u00E9 \U0001F3A5 \u20AC";
+    EXPECT_EQ(QString::fromUcs4(points).toUcs4(), points);
+    EXPECT_EQ(QString::fromUcs4(points).utf8(), "caf\xC3\xA9 \xF0\x9F\x8E\xA5 \xE2\x82\xAC");
+    EXPECT_FALSE(QString::fromUcs4(U"").isNull());
+}
