@@ -257,39 +257,26 @@ std::vector<int> QBoxLayout::share(const std::vector<Claim>& claims, int room) {
     return out;
 }
 
-QSize QBoxLayout::sizeHint() const {
+QSize QBoxLayout::summedSize(int Claim::*along, QSize (QLayoutItem::*itemSize)() const) const {
     const bool horz = horizontal();
     const std::vector<Claim> cs = claims();
-    int64_t along = 0;
+    int64_t length = 0;
     int across = 0;
     for (size_t i = 0; i < cs.size(); ++i) {
         if (cs[i].ignored) continue;
-        along += cs[i].spaceBefore + cs[i].hint;
-        const QSize s = items_[i].item->sizeHint();
+        length += cs[i].spaceBefore + cs[i].*along;
+        const QSize s = (items_[i].item->*itemSize)();
         across = std::max(across, horz ? s.height() : s.width());
     }
     const int m2 = 2 * std::max(margin(), 0);
-    const int a = saturate(along + m2);
+    const int a = saturate(length + m2);
     const int c = saturate(int64_t(across) + m2);
     return horz ? QSize(a, c) : QSize(c, a);
 }
 
-QSize QBoxLayout::minimumSize() const {
-    const bool horz = horizontal();
-    const std::vector<Claim> cs = claims();
-    int64_t along = 0;
-    int across = 0;
-    for (size_t i = 0; i < cs.size(); ++i) {
-        if (cs[i].ignored) continue;
-        along += cs[i].spaceBefore + cs[i].min;
-        const QSize s = items_[i].item->minimumSize();
-        across = std::max(across, horz ? s.height() : s.width());
-    }
-    const int m2 = 2 * std::max(margin(), 0);
-    const int a = saturate(along + m2);
-    const int c = saturate(int64_t(across) + m2);
-    return horz ? QSize(a, c) : QSize(c, a);
-}
+QSize QBoxLayout::sizeHint() const { return summedSize(&Claim::hint, &QLayoutItem::sizeHint); }
+
+QSize QBoxLayout::minimumSize() const { return summedSize(&Claim::min, &QLayoutItem::minimumSize); }
 
 QSize QBoxLayout::maximumSize() const {
     const bool horz = horizontal();

@@ -111,6 +111,9 @@ private:
     };
 
     bool horizontal() const { return dir_ == LeftToRight || dir_ == RightToLeft; }
+    // The items' sizes of one kind added up along the direction (with the
+    // spacing), the largest across, plus the margins.
+    QSize summedSize(int Claim::*along, QSize (QLayoutItem::*itemSize)() const) const;
     // The claims along the direction. For a column, width >= 0 is the width
     // the items will get, for those whose height depends on it.
     std::vector<Claim> claims(int width = -1) const;
