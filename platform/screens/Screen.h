@@ -30,6 +30,15 @@ public:
     // A child program is about to use the terminal / is done with it.
     virtual void suspend() {}
     virtual void resume() {}
+    // While suspended: shows message and waits until a key is pressed, so
+    // the user can read what the child program printed. Screens that never
+    // give the terminal away return at once.
+    virtual void holdUntilKey(const QString& message) { (void)message; }
+
+    // One short line about work in progress, shown outside the phone screen
+    // (a window's title, the line under the phone in a terminal); empty
+    // removes it. The phone screen's content is not touched.
+    virtual void setStatusText(const QString& text) { (void)text; }
 
     // Picks a screen from QWS_DISPLAY ("sdl", "terminal", "offscreen"; unset:
     // the window when a display server answers, else the terminal when
