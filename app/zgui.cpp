@@ -1,12 +1,19 @@
 #include "zgui.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ChildProgram.h"
 #include "QApplication.h"
+#include "QEventLoop.h"
 #include "QIconSet.h"
 #include "QPixmap.h"
 #include "QStringList.h"
+#include "Screen.h"
 #include "ZAboutDlg.h"
 #include "ZApplication.h"
 #include "ZConfig.h"
@@ -20,23 +27,22 @@
 #include "ZSoftKey.h"
 
 const QMetaObject* ZGui::staticMetaObject() {
-    static const QMetaObject meta("ZGui", ZKbMainWidget::staticMetaObject(),
-                                  {
-                                      QMetaObject::slot("about()", &ZGui::about, QMetaData::Public),
-                                      QMetaObject::slot("slot_fileOpenDlg()", &ZGui::slot_fileOpenDlg,
-                                                        QMetaData::Public),
-                                      QMetaObject::slot("slot_fileSaveDlg()", &ZGui::slot_fileSaveDlg,
-                                                        QMetaData::Public),
-                                      QMetaObject::slot("slotCurrentChanged(QWidget*)",
-                                                        &ZGui::slotCurrentChanged, QMetaData::Public),
-                                      QMetaObject::slot("avi()", &ZGui::avi, QMetaData::Public),
-                                      QMetaObject::slot("mp4()", &ZGui::mp4, QMetaData::Public),
-                                      QMetaObject::slot("ac3()", &ZGui::ac3, QMetaData::Public),
-                                      QMetaObject::slot("amr()", &ZGui::amr, QMetaData::Public),
-                                      QMetaObject::slot("gp3()", &ZGui::gp3, QMetaData::Public),
-                                      QMetaObject::slot("vcodeSel(int)", &ZGui::vcodeSel, QMetaData::Public),
-                                      QMetaObject::slot("acodeSel(int)", &ZGui::acodeSel, QMetaData::Public),
-                                  });
+    static const QMetaObject meta(
+        "ZGui", ZKbMainWidget::staticMetaObject(),
+        {
+            QMetaObject::slot("about()", &ZGui::about, QMetaData::Public),
+            QMetaObject::slot("slot_fileOpenDlg()", &ZGui::slot_fileOpenDlg, QMetaData::Public),
+            QMetaObject::slot("slot_fileSaveDlg()", &ZGui::slot_fileSaveDlg, QMetaData::Public),
+            QMetaObject::slot("slotCurrentChanged(QWidget*)", &ZGui::slotCurrentChanged,
+                              QMetaData::Public),
+            QMetaObject::slot("avi()", &ZGui::avi, QMetaData::Public),
+            QMetaObject::slot("mp4()", &ZGui::mp4, QMetaData::Public),
+            QMetaObject::slot("ac3()", &ZGui::ac3, QMetaData::Public),
+            QMetaObject::slot("amr()", &ZGui::amr, QMetaData::Public),
+            QMetaObject::slot("gp3()", &ZGui::gp3, QMetaData::Public),
+            QMetaObject::slot("vcodeSel(int)", &ZGui::vcodeSel, QMetaData::Public),
+            QMetaObject::slot("acodeSel(int)", &ZGui::acodeSel, QMetaData::Public),
+        });
     return &meta;
 }
 
@@ -50,16 +56,77 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
     ZConfig config(programDir + "Trivane.cfg", true);
     const QString installed = config.readEntry("CONFIG", "INSTALLED", "");
     if (installed == "no") {
-        {
-            // The set-up script may talk to the user on the terminal.
-            QApplication::ScreenPause pause;
-            [[maybe_unused]] const int status = system("./install.sh");
-        }
+        runSetUp();
         config.writeEntry("CONFIG", "INSTALLED", "yes");
     }
 
     CreateWindow(parent);
     static_cast<ZApplication*>(qApp)->showMainWidget(this);
+    if (!setUpFailure.isEmpty()) {
+        // Once the window is on the screen, in the loop's first turn.
+        const auto alive = aliveToken();
+        QEventLoop::postCall([this, alive] {
+            if (*alive) showSetUpFailure();
+        });
+    }
+}
+
+namespace {
+
+// The status channel's variable, as the converter launcher and install.sh read it.
+const char* const statusVariable = "TRIVANE_STATUS_FD";
+
+// The text after "error " on a status line, or a null string.
+QString errorText(const QString& line) {
+    if (line.startsWith("error ")) return line.mid(6).stripWhiteSpace();
+    return QString();
+}
+
+QString currentFolder() {
+    char* cwd = getcwd(nullptr, 0);
+    const QString folder = cwd ? QString::fromLatin1(cwd) : QString(".");
+    free(cwd);
+    return folder;
+}
+
+}  // namespace
+
+void ZGui::runSetUp() {
+    // A shell runs the fixed command, as system() would, but the script gets
+    // only the standard streams and the status channel.
+    ChildProgram setUp("/bin/sh", QStringList{"-c", "./install.sh"});
+    QString lastError;
+    setUp.setStatusChannel(statusVariable, [&lastError](const QString& line) {
+        const QString text = errorText(line);
+        if (!text.isEmpty()) lastError = text;
+    });
+    // The set-up script may talk to the user on the terminal.
+    QApplication::ScreenPause pause;
+    const ChildProgram::Result r = setUp.run();
+    if (r.succeeded() || r.stopped || QEventLoop::quitRequested()) return;
+    QString why = lastError;
+    if (why.isEmpty()) {
+        if (r.outcome == ChildProgram::Outcome::Exited && r.exitCode == 127)
+            why = "./install.sh is missing";
+        else if (r.outcome == ChildProgram::Outcome::Exited && r.exitCode == 126)
+            why = "./install.sh cannot be run";
+        else
+            why = QString("./install.sh ") + ChildProgram::describe(r);
+    }
+    if (qApp->terminalGivenAway()) {
+        // Its output is on the terminal: leave it there until a key.
+        qApp->screen()->holdUntilKey(QString("The set-up failed: ") + why +
+                                     ". Press a key to go on.");
+    } else {
+        setUpFailure = QString("Set-up failed: ") + why +
+                       ". To set up again, run ./install.sh in " + currentFolder();
+    }
+}
+
+void ZGui::showSetUpFailure() {
+    const QString text = setUpFailure;
+    setUpFailure = QString();
+    if (!QEventLoop::quitRequested()) showMessage(text);
 }
 
 ZGui::~ZGui() {
@@ -152,7 +219,8 @@ void ZGui::slotCurrentChanged(QWidget*) {
 
 void ZGui::crearvcodemenu() {
     QRect rect;
-    ZOptionsMenu* formats = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    ZOptionsMenu* formats =
+        new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
     formats->insertItem(QString::fromUtf8("MP4"), nullptr, nullptr, true, 0, 0);
     formats->insertItem(QString::fromUtf8("AVI"), nullptr, nullptr, true, 1, 1);
     formats->insertItem(QString::fromUtf8("3GP"), nullptr, nullptr, true, 2, 2);
@@ -164,7 +232,8 @@ void ZGui::crearvcodemenu() {
 
 void ZGui::crearacodemenu() {
     QRect rect;
-    ZOptionsMenu* formats = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    ZOptionsMenu* formats =
+        new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
     formats->insertItem(QString::fromUtf8("AC3"), nullptr, nullptr, true, 0, 0);
     formats->insertItem(QString::fromUtf8("AMR"), nullptr, nullptr, true, 1, 1);
     formats->connectItem(0, this, SLOT(ac3()));
@@ -207,7 +276,8 @@ void ZGui::createsoftkey() {
 }
 
 void ZGui::showMessage(const QString& text) {
-    ZMessageDlg* box = new ZMessageDlg("Title", text, ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
+    ZMessageDlg* box =
+        new ZMessageDlg("Title", text, ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
     box->exec();
     delete box;
 }
@@ -273,30 +343,70 @@ void ZGui::rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index) {
     }
 }
 
-void ZGui::convert(const QStringList& formatArguments) {
+void ZGui::convert(const char* format, const QStringList& formatArguments) {
     QStringList arguments;
     arguments.append("-i");
     arguments.append(inputFile);
     for (const QString& a : formatArguments) arguments.append(a);
     arguments.append(outputFile);
 
-    // The converter owns the terminal while it runs (it may ask before
-    // overwriting a file); its exit status is not examined.
-    QApplication::ScreenPause pause;
-    ChildProgram::run("./ffmpeg", arguments);
+    ChildProgram converter("./ffmpeg", arguments);
+    QString lastError;
+    Screen* screen = qApp->screen();
+    converter.setStatusChannel(statusVariable, [&](const QString& line) {
+        const QString text = errorText(line);
+        if (!text.isEmpty()) lastError = text;
+        long done = 0;
+        long total = 0;
+        if (std::sscanf(line.latin1(), "progress %ld %ld", &done, &total) != 2 || done < 0) return;
+        if (total > 0)
+            screen->setStatusText(QString(format) + " " +
+                                  QString::number(std::min(100L, done * 100 / total)) + "%");
+        else
+            screen->setStatusText(QString(format) + " " + QString::number(done / 1000) + " s");
+    });
+
+    // The menus just closed leave the screen before the converter starts.
+    qApp->flush();
+    ChildProgram::Result r;
+    {
+        // The converter owns the terminal while it runs (it may ask before
+        // overwriting a file).
+        QApplication::ScreenPause pause;
+        screen->setStatusText(format);
+        r = converter.run();
+        screen->setStatusText(QString());
+    }
+    // Told to end meanwhile: the converter was stopped, nothing more is said.
+    if (r.succeeded() || r.stopped || QEventLoop::quitRequested()) return;
+
+    QString why = lastError;
+    if (why.isEmpty()) {
+        if (r.outcome == ChildProgram::Outcome::NotStarted && r.error == ENOENT)
+            why = "./ffmpeg is missing; run ./install.sh";
+        else if (r.outcome == ChildProgram::Outcome::NotStarted &&
+                 (r.error == EACCES || r.error == ENOEXEC))
+            why = "./ffmpeg is not a program that can be run; run ./install.sh";
+        else
+            why = QString("./ffmpeg ") + ChildProgram::describe(r);
+    }
+    showMessage(QString("Conversion failed: ") + why);
 }
 
 void ZGui::mp4() {
-    convert({"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"});
+    convert("MP4",
+            {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"});
 }
 
-void ZGui::avi() { convert({"-f", "avi"}); }
+void ZGui::avi() { convert("AVI", {"-f", "avi"}); }
 
 void ZGui::gp3() {
-    convert({"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000", "-ac", "1",
-             "-ab", "15.85k"});
+    convert("3GP", {"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000",
+                    "-ac", "1", "-ab", "15.85k"});
 }
 
-void ZGui::ac3() { convert({"-acodec", "ac3"}); }
+void ZGui::ac3() { convert("AC3", {"-acodec", "ac3"}); }
 
-void ZGui::amr() { convert({"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"}); }
+void ZGui::amr() {
+    convert("AMR", {"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"});
+}

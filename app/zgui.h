@@ -71,7 +71,16 @@ private:
     // A path row of the page's list at a fixed position.
     void addPathRow(ZListBox* list, ZListBoxItem*& member, int index, const QString& path);
     // Runs ./ffmpeg with "-i", the input path, a format's arguments and the
-    // output path, and waits for it.
-    void convert(const QStringList& formatArguments);
+    // output path, and waits for it while the window stays painted; its
+    // progress is shown as the screen's status text (format and percentage).
+    // A failure is reported in a message box.
+    void convert(const char* format, const QStringList& formatArguments);
+    // Runs ./install.sh through the shell; a failure is held on the terminal
+    // or shown in a box once the window is up.
+    void runSetUp();
+    void showSetUpFailure();
     void rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index);
+
+    // Why the set-up failed, shown once the window is up; empty when it did not.
+    QString setUpFailure;
 };

@@ -11,8 +11,19 @@
 # Running it again is harmless: an up-to-date launcher is left as it is, an
 # older one replaced. TRIVANE_SYSTEM_FFMPEG, when set, names the system ffmpeg
 # instead of the first "ffmpeg" on PATH (the launcher reads it too).
+#
+# When Trivane runs it, TRIVANE_STATUS_FD names a descriptor on which a failure
+# is also told as one line "error <text>", so Trivane can show why.
 
 set -u
+
+# The status channel: a single-digit descriptor number (all the shell can
+# redirect to); the variable is not passed on to the programs started here.
+status_fd=
+case ${TRIVANE_STATUS_FD:-} in
+[3-9]) status_fd=$TRIVANE_STATUS_FD ;;
+esac
+unset TRIVANE_STATUS_FD
 
 me=install.sh
 # The launcher prints this for --trivane-launcher and carries it in its file.
@@ -20,6 +31,8 @@ marker='trivane-ffmpeg: Trivane converter launcher'
 
 fail() {
     printf '%s: %s\n' "$me" "$*" >&2
+    # In a subshell: a descriptor that is not open only loses the line.
+    [ -z "$status_fd" ] || (printf 'error %s\n' "$*" >&"$status_fd") 2>/dev/null
     exit 1
 }
 

@@ -1,32 +1,126 @@
 #include "ChildProgram.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <vector>
+
+#include "QEventLoop.h"
 
 extern char** environ;
 
-int ChildProgram::run(const QString& program, const QStringList& args) {
-    std::string path = program.latin1();
+namespace {
+
+// The descriptor number the child finds its status channel at.
+constexpr int statusFdInChild = 3;
+// How long one turn waits for the child, its status or the screen.
+constexpr int turnMs = 50;
+
+int openPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#endif
+    (void)pid;
+    return -1;
+}
+
+}  // namespace
+
+ChildProgram::ChildProgram(const QString& program, const QStringList& args)
+    : program_(program), args_(args) {}
+
+void ChildProgram::setStatusChannel(const char* variable,
+                                    std::function<void(const QString& line)> onLine) {
+    statusVariable_ = variable ? variable : "";
+    onLine_ = std::move(onLine);
+}
+
+void ChildProgram::readStatus(int fd, bool& open) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            partial_.append(buf, static_cast<size_t>(n));
+            for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+                const std::string line = partial_.substr(0, nl);
+                partial_.erase(0, nl + 1);
+                if (onLine_) onLine_(QString::fromUtf8(line.c_str()));
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            open = false;
+            // A last line without its newline still counts.
+            if (!partial_.empty() && onLine_) onLine_(QString::fromUtf8(partial_.c_str()));
+            partial_.clear();
+        }
+        return;
+    }
+}
+
+ChildProgram::Result ChildProgram::run() {
+    Result result;
+    std::string path = program_.latin1();
     if (path.find('/') == std::string::npos) path = "./" + path;
 
     std::vector<std::string> bytes;
-    bytes.reserve(args.size() + 1);
-    bytes.push_back(program.latin1());
-    for (const QString& a : args) bytes.push_back(a.latin1());
+    bytes.reserve(args_.size() + 1);
+    bytes.push_back(program_.latin1());
+    for (const QString& a : args_) bytes.push_back(a.latin1());
     std::vector<char*> argv;
     for (auto& b : bytes) argv.push_back(b.data());
     argv.push_back(nullptr);
 
+    // The status channel: the read end stays here (non-blocking), the write
+    // end becomes the child's descriptor 3 and is closed here once it runs.
+    int status[2] = {-1, -1};
+    const bool withStatus = !statusVariable_.empty();
+    if (withStatus) {
+        if (pipe2(status, O_CLOEXEC) != 0) {
+            result.error = errno;
+            return result;
+        }
+        fcntl(status[0], F_SETFL, fcntl(status[0], F_GETFL) | O_NONBLOCK);
+        // Above the child's own numbers, so that moving it into place
+        // never overwrites another action's descriptor.
+        const int high = fcntl(status[1], F_DUPFD_CLOEXEC, 10);
+        close(status[1]);
+        status[1] = high;
+    }
+
+    std::vector<std::string> envBytes;
+    std::vector<char*> envp;
+    if (withStatus) {
+        const std::string prefix = statusVariable_ + "=";
+        for (char** e = environ; e && *e; ++e)
+            if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envp.push_back(*e);
+        envBytes.push_back(prefix + std::to_string(statusFdInChild));
+        envp.push_back(envBytes.back().data());
+        envp.push_back(nullptr);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // Only the standard streams cross over: window-system sockets, pipes
-    // and files this process holds stay here.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // Only the standard streams (and the status channel) cross over:
+    // window-system sockets, pipes and files this process holds stay here.
+    int firstClosed = 3;
+    if (withStatus && status[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, status[1], statusFdInChild);
+        firstClosed = statusFdInChild + 1;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 
     // Signals this process ignores or catches start out at their defaults in
     // the child; its signal mask is cleared too.
@@ -37,26 +131,77 @@ int ChildProgram::run(const QString& program, const QStringList& args) {
     posix_spawnattr_setsigmask(&attr, &none);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    const int err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
+                                withStatus ? envp.data() : environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return NotStarted;
-
-    int status = 0;
-    for (;;) {
-        const pid_t r = waitpid(pid, &status, 0);
-        if (r == pid) break;
-        if (r < 0 && errno != EINTR) return NotStarted;
+    if (status[1] >= 0) close(status[1]);
+    if (err != 0) {
+        if (status[0] >= 0) close(status[0]);
+        result.error = err;
+        return result;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return NotStarted;
+
+    using Clock = std::chrono::steady_clock;
+    const int pidFd = openPidFd(pid);
+    bool statusOpen = status[0] >= 0;
+    bool killed = false;
+    Clock::time_point deadline;
+    int waitStatus = 0;
+    for (;;) {
+        const pid_t r = waitpid(pid, &waitStatus, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) {
+            result.error = errno;
+            break;
+        }
+        if (!result.stopped && QEventLoop::quitRequested()) {
+            const int sig = QEventLoop::quitSignal();
+            kill(pid, sig == SIGINT || sig == SIGHUP ? sig : SIGTERM);
+            result.stopped = true;
+            deadline = Clock::now() + std::chrono::milliseconds(graceMs_);
+        }
+        if (result.stopped && !killed && Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        std::vector<int> fds;
+        if (pidFd >= 0) fds.push_back(pidFd);
+        if (statusOpen) fds.push_back(status[0]);
+        QEventLoop::busyTurn(fds, turnMs);
+        if (statusOpen) readStatus(status[0], statusOpen);
+    }
+    if (statusOpen) readStatus(status[0], statusOpen);
+    if (!partial_.empty() && onLine_) onLine_(QString::fromUtf8(partial_.c_str()));
+    partial_.clear();
+    if (status[0] >= 0) close(status[0]);
+    if (pidFd >= 0) close(pidFd);
+
+    if (WIFEXITED(waitStatus)) {
+        result.outcome = Outcome::Exited;
+        result.exitCode = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        result.outcome = Outcome::Signalled;
+        result.signal = WTERMSIG(waitStatus);
+    }
+    return result;
+}
+
+QString ChildProgram::describe(const Result& r) {
+    switch (r.outcome) {
+        case Outcome::Exited:
+            if (r.exitCode == 0) return QString();
+            return QString("exited with status ") + QString::number(r.exitCode);
+        case Outcome::Signalled:
+            return QString("was ended by signal ") + QString::number(r.signal) + " (" +
+                   strsignal(r.signal) + ")";
+        case Outcome::NotStarted:
+            break;
+    }
+    return QString("could not be started: ") + std::strerror(r.error);
 }

@@ -1,21 +1,65 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "QString.h"
 #include "QStringList.h"
 
-// Runs another program and waits for it.
+// Runs another program and waits for it while the event loop stays alive.
 //
 // The program is started directly with an argument vector: no shell sees the
 // arguments, so no character in them has a special meaning. Each argument
 // reaches the program as its Latin-1 bytes. The child inherits the standard
-// input, output and error and the environment, and no other descriptor.
+// input, output and error and the environment, and no other descriptor but
+// the optional status channel.
+//
+// While the child runs, each turn of the loop paints and reads the screen's
+// input (keys and clicks are dropped, nothing is dispatched, no posted call
+// runs). When the loop is told to quit meanwhile (a closed window, SIGINT,
+// SIGTERM or SIGHUP), the child gets that signal (SIGTERM for anything but a
+// signal), SIGKILL when it is still there after the grace period, and is
+// waited for; the caller then returns and lets the loop end.
 class ChildProgram {
 public:
-    enum { NotStarted = -1 };
+    enum class Outcome { Exited, Signalled, NotStarted };
+    struct Result {
+        Outcome outcome = Outcome::NotStarted;
+        int exitCode = 0;  // Exited
+        int signal = 0;    // Signalled
+        int error = 0;     // NotStarted: the errno of the failed start
+        // The child was stopped because the loop was told to quit.
+        bool stopped = false;
+        bool succeeded() const { return outcome == Outcome::Exited && exitCode == 0; }
+    };
 
-    // Starts program (a path; with no "/" it is still taken relative to the
-    // working directory, never searched for) with args and waits until it
-    // exits. Returns its exit status, 128 + the signal number when a signal
-    // ended it, or NotStarted when it could not be started.
-    static int run(const QString& program, const QStringList& args);
+    // program: a path; with no "/" it is still taken relative to the working
+    // directory, never searched for.
+    ChildProgram(const QString& program, const QStringList& args);
+
+    // Gives the child a status channel: the write end of a pipe as its
+    // descriptor 3, whose number the environment variable named variable
+    // holds. Each line the child writes there (without its "\n") reaches
+    // onLine, on this thread, while the child runs or right after it ended.
+    void setStatusChannel(const char* variable, std::function<void(const QString& line)> onLine);
+
+    // How long a child told to stop may take before SIGKILL (default 3 s).
+    void setGracePeriod(int ms) { graceMs_ = ms; }
+
+    Result run();
+
+    // A description of how a run went, in plain words ("exited with status
+    // 2", "was ended by signal 9 (Killed)", "could not be started: No such
+    // file or directory"); empty for a success.
+    static QString describe(const Result& r);
+
+private:
+    void readStatus(int fd, bool& open);
+
+    QString program_;
+    QStringList args_;
+    std::string statusVariable_;
+    std::function<void(const QString&)> onLine_;
+    std::string partial_;
+    int graceMs_ = 3000;
 };

@@ -35,9 +35,11 @@ LoopState& state() {
 }
 
 int wakePipe[2] = {-1, -1};
-volatile sig_atomic_t quitSignal = 0;
+volatile sig_atomic_t pendingSignal = 0;
+int lastQuitSignal = 0;
 struct sigaction previousInt;
 struct sigaction previousTerm;
+struct sigaction previousHup;
 bool handlersInstalled = false;
 
 void ensurePipe() {
@@ -45,8 +47,8 @@ void ensurePipe() {
     if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
 }
 
-void onQuitSignal(int) {
-    quitSignal = 1;
+void onQuitSignal(int sig) {
+    pendingSignal = sig;
     const int saved = errno;
     if (wakePipe[1] >= 0) {
         const char b = 'q';
@@ -63,6 +65,7 @@ int QEventLoop::exec() {
     auto& s = state();
     s.quitNow = false;
     s.exitCode = 0;
+    lastQuitSignal = 0;
     enterLoop();
     // The program is past its loop: events may be processed again by hand.
     s.quitNow = false;
@@ -113,8 +116,9 @@ void QEventLoop::postDeferredDelete(QObject* object) {
 
 void QEventLoop::forgetObject(QObject* object) {
     auto& d = state().deferred;
-    d.erase(std::remove_if(d.begin(), d.end(), [object](const auto& x) { return x.object == object; }),
-            d.end());
+    d.erase(
+        std::remove_if(d.begin(), d.end(), [object](const auto& x) { return x.object == object; }),
+        d.end());
 }
 
 void QEventLoop::installSignalHandlers() {
@@ -126,6 +130,7 @@ void QEventLoop::installSignalHandlers() {
     sa.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
     sigaction(SIGINT, &sa, &previousInt);
     sigaction(SIGTERM, &sa, &previousTerm);
+    sigaction(SIGHUP, &sa, &previousHup);
     handlersInstalled = true;
 }
 
@@ -133,6 +138,7 @@ void QEventLoop::restoreSignalHandlers() {
     if (!handlersInstalled) return;
     sigaction(SIGINT, &previousInt, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
+    sigaction(SIGHUP, &previousHup, nullptr);
     handlersInstalled = false;
 }
 
@@ -154,11 +160,26 @@ bool QEventLoop::takeWakeUp() {
     char buf[64];
     while (wakePipe[0] >= 0 && read(wakePipe[0], buf, sizeof buf) > 0) {
     }
-    if (quitSignal) {
-        quitSignal = 0;
+    if (pendingSignal) {
+        lastQuitSignal = pendingSignal;
+        pendingSignal = 0;
         return true;
     }
     return false;
+}
+
+int QEventLoop::quitSignal() { return lastQuitSignal; }
+
+void QEventLoop::busyTurn(const std::vector<int>& fds, int timeoutMs) {
+    auto& s = state();
+    if (takeWakeUp()) quit(0);
+    if (s.driver) s.driver->processBusyTurn();
+    std::vector<pollfd> p;
+    p.push_back({wakeFd(), POLLIN, 0});
+    for (int fd : fds)
+        if (fd >= 0) p.push_back({fd, POLLIN, 0});
+    poll(p.data(), p.size(), timeoutMs);
+    if (takeWakeUp()) quit(0);
 }
 
 void QEventLoop::turn(bool mayBlock) {

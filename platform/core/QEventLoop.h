@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 class QObject;
 
@@ -12,9 +13,13 @@ class QObject;
 // whose deletion was deferred to this loop level, then let the driver (the GUI
 // application: paint what changed, wait for input, dispatch it) do its part.
 //
-// SIGINT and SIGTERM, once installSignalHandlers() ran, make the loop quit
-// through this same path; the handler only writes a byte to a pipe that the
-// driver's wait watches.
+// SIGINT, SIGTERM and SIGHUP, once installSignalHandlers() ran, make the loop
+// quit through this same path; the handler only writes a byte to a pipe that
+// the driver's wait watches.
+//
+// busyTurn() is the turn taken while the thread waits for something else (a
+// child program): the driver keeps the screen alive but hands out no input,
+// and no posted call or deferred deletion runs, so no handler runs twice.
 class QEventLoop {
 public:
     class Driver {
@@ -23,6 +28,10 @@ public:
         // Does the GUI's part of one turn; may block up to timeoutMs (-1:
         // until something happens) but must return when wakeFd() is readable.
         virtual void processTurn(int timeoutMs) = 0;
+        // Keeps the screen alive without dispatching: paints, reads input
+        // without waiting, drops keys and clicks, repaints an uncovered
+        // screen, and quits when the window is closed.
+        virtual void processBusyTurn() {}
     };
 
     static void setDriver(Driver* driver);
@@ -43,6 +52,10 @@ public:
 
     // One turn that does not block.
     static void processEvents();
+    // One busy turn: the driver's busy part, then a wait of up to timeoutMs
+    // until one of fds (or the wake descriptor) is readable. A quit signal
+    // that arrived makes the loop quit, as in a normal turn.
+    static void busyTurn(const std::vector<int>& fds, int timeoutMs);
 
     // Runs fn at the start of the next turn of whatever loop is running.
     static void postCall(std::function<void()> fn);
@@ -57,6 +70,8 @@ public:
     static void wake();
     // Drains the wake pipe; returns true when a quit signal arrived meanwhile.
     static bool takeWakeUp();
+    // The signal that last made the loop quit (0 when none did).
+    static int quitSignal();
 
 private:
     static void turn(bool mayBlock);

@@ -1,11 +1,11 @@
 #include "QApplication.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "InputEvent.h"
 #include "QKeyEvent.h"
@@ -21,9 +21,10 @@ const QSize phoneScreen(240, 320);
 }
 
 const QMetaObject* QApplication::staticMetaObject() {
-    static const QMetaObject meta("QApplication", QObject::staticMetaObject(),
-                                  {QMetaObject::slot("quit()", &QApplication::quit, QMetaData::Public)},
-                                  {QMetaObject::signal("aboutToQuit()")});
+    static const QMetaObject meta(
+        "QApplication", QObject::staticMetaObject(),
+        {QMetaObject::slot("quit()", &QApplication::quit, QMetaData::Public)},
+        {QMetaObject::signal("aboutToQuit()")});
     return &meta;
 }
 
@@ -176,7 +177,8 @@ bool QApplication::sendEvent(QObject* receiver, QEvent* e) {
     if (!receiver) return false;
     if (qApp && qApp != receiver && qApp->runEventFilters(receiver, e)) return true;
     const bool travels = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease ||
-                         e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
+                         e->type() == QEvent::MouseButtonPress ||
+                         e->type() == QEvent::MouseButtonRelease;
     QObject* target = receiver;
     auto* mouse = dynamic_cast<QMouseEvent*>(e);
     while (target) {
@@ -231,8 +233,8 @@ void QApplication::deliver(const InputEvent& in) {
             QWidget* target = window->focusWidget();
             if (!target || !target->isVisible()) target = window;
             const int ascii = in.text.length() == 1 && in.text.at(0) < 0x80 ? in.text.at(0) : 0;
-            QKeyEvent e(in.type == InputEvent::KeyPress ? QEvent::KeyPress : QEvent::KeyRelease, in.key,
-                        ascii, in.modifiers, in.text, in.autoRepeat);
+            QKeyEvent e(in.type == InputEvent::KeyPress ? QEvent::KeyPress : QEvent::KeyRelease,
+                        in.key, ascii, in.modifiers, in.text, in.autoRepeat);
             sendEvent(target, &e);
             return;
         }
@@ -242,8 +244,10 @@ void QApplication::deliver(const InputEvent& in) {
             if (!window) return;
             // Input belongs to the topmost window, also outside its area
             // (a popup closes itself on such a click).
-            QWidget* target = window->globalRect().contains(in.pos) ? widgetAt(window, in.pos) : window;
-            QMouseEvent e(in.type == InputEvent::MousePress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+            QWidget* target =
+                window->globalRect().contains(in.pos) ? widgetAt(window, in.pos) : window;
+            QMouseEvent e(in.type == InputEvent::MousePress ? QEvent::MouseButtonPress
+                                                            : QEvent::MouseButtonRelease,
                           target->mapFromGlobal(in.pos), in.pos, in.button, in.modifiers);
             sendEvent(target, &e);
             return;
@@ -251,12 +255,32 @@ void QApplication::deliver(const InputEvent& in) {
     }
 }
 
+void QApplication::processBusyTurn() {
+    if (terminalGivenAway()) return;
+    paint();
+    std::vector<InputEvent> input;
+    screen_->waitForInput(0, QEventLoop::wakeFd(), input);
+    for (const InputEvent& e : input) {
+        // Keys and clicks made meanwhile are dropped, not kept for later.
+        if (e.type == InputEvent::Close || e.type == InputEvent::Expose) deliver(e);
+    }
+    paint();
+}
+
+bool QApplication::terminalGivenAway() const {
+    return pauses_ > 0 && screen_ && std::string(screen_->name()) == "terminal";
+}
+
 QApplication::ScreenPause::ScreenPause() {
-    if (qApp && qApp->screen()) qApp->screen()->suspend();
+    if (qApp && qApp->screen()) {
+        ++qApp->pauses_;
+        qApp->screen()->suspend();
+    }
 }
 
 QApplication::ScreenPause::~ScreenPause() {
     if (qApp && qApp->screen()) {
+        if (qApp->pauses_ > 0) --qApp->pauses_;
         qApp->screen()->resume();
         qApp->markDirty(QRect(QPoint(0, 0), qApp->screenSize()));
     }

@@ -68,7 +68,8 @@ public:
     void deliver(const InputEvent& input);
 
     // A child program is about to use the terminal: the screen steps aside
-    // for the lifetime of this object.
+    // for the lifetime of this object. A screen that shares the terminal is
+    // then neither painted nor read until the pause ends.
     class ScreenPause {
     public:
         ScreenPause();
@@ -76,6 +77,10 @@ public:
         ScreenPause(const ScreenPause&) = delete;
         ScreenPause& operator=(const ScreenPause&) = delete;
     };
+
+    // True while a ScreenPause has given the terminal to a child program
+    // (only a screen drawn in the terminal gives it away).
+    bool terminalGivenAway() const;
 
     // Signal: "aboutToQuit()", when exec() returns.
 
@@ -87,6 +92,7 @@ public:
 
 private:
     void processTurn(int timeoutMs) override;
+    void processBusyTurn() override;
     void paint();
     void reportFirstFrame();
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
@@ -96,9 +102,10 @@ private:
     std::unique_ptr<Screen> screen_;
     QImage frame_;
     QRect dirty_;
-    std::vector<QWidget*> windows_;  // bottom to top
+    std::vector<QWidget*> windows_;   // bottom to top
     std::deque<InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
+    int pauses_ = 0;  // ScreenPause objects alive
     // PHONETK_FIRST_FRAME_FD: a descriptor that gets the resident set size
     // (kB) once the first frame has been presented (start-up benchmark).
     int firstFrameFd_ = -1;

@@ -1,0 +1,206 @@
+#include "ChildProgram.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QEventLoop.h"
+
+namespace {
+
+// A private folder that is the working directory while the object lives.
+struct Folder {
+    Folder() {
+        char tmpl[] = "/tmp/childprogram.XXXXXX";
+        dir = mkdtemp(tmpl);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    ~Folder() {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(dir);
+    }
+    void write(const std::string& name, const std::string& text, int mode = 0755) const {
+        std::ofstream(name) << text;
+        std::filesystem::permissions(name, std::filesystem::perms(mode));
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string dir;
+    std::filesystem::path previous;
+};
+
+ChildProgram::Result runShell(const std::string& script, std::vector<std::string>* lines = nullptr,
+                              int graceMs = 3000) {
+    ChildProgram p("/bin/sh", QStringList{"-c", QString::fromLatin1(script.c_str())});
+    if (lines)
+        p.setStatusChannel("STATUS_FD",
+                           [lines](const QString& line) { lines->push_back(line.utf8()); });
+    p.setGracePeriod(graceMs);
+    return p.run();
+}
+
+// After a test that made the loop quit: clear it for the next test.
+void clearQuit() {
+    QEventLoop::postCall([] { QEventLoop::quit(0); });
+    QEventLoop::exec();
+}
+
+bool noChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+}  // namespace
+
+TEST(ChildProgram, OutcomeOfEachKindOfEnd) {
+    Folder f;
+    f.write("plain", "not a program\n", 0644);
+    using O = ChildProgram::Outcome;
+    const struct {
+        const char* program;
+        O outcome;
+        int exitCode;
+        int signal;
+        int error;
+        const char* described;
+    } cases[] = {
+        {"exit 0", O::Exited, 0, 0, 0, ""},
+        {"exit 3", O::Exited, 3, 0, 0, "exited with status 3"},
+        {"kill -KILL $$", O::Signalled, 0, SIGKILL, 0, "was ended by signal 9 (Killed)"},
+        {"kill -SEGV $$", O::Signalled, 0, SIGSEGV, 0,
+         "was ended by signal 11 (Segmentation fault)"},
+        {"missing", O::NotStarted, 0, 0, ENOENT, "could not be started: No such file or directory"},
+        {"plain", O::NotStarted, 0, 0, EACCES, "could not be started: Permission denied"},
+    };
+    for (const auto& c : cases) {
+        const std::string p = c.program;
+        const ChildProgram::Result r = p == "missing" || p == "plain"
+                                           ? ChildProgram(c.program, {}).run()
+                                           : runShell(c.program);
+        EXPECT_EQ(r.outcome, c.outcome) << p;
+        EXPECT_EQ(r.exitCode, c.exitCode) << p;
+        EXPECT_EQ(r.signal, c.signal) << p;
+        EXPECT_EQ(r.error, c.error) << p;
+        EXPECT_FALSE(r.stopped) << p;
+        EXPECT_EQ(r.succeeded(), p == "exit 0") << p;
+        EXPECT_EQ(ChildProgram::describe(r).utf8(), c.described) << p;
+    }
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST(ChildProgram, StatusChannelIsTheOnlyExtraDescriptorAndDeliversLines) {
+    Folder f;
+    // A descriptor of ours that is not close-on-exec must still stay here.
+    const int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    setenv("STATUS_FD", "99", 1);  // an inherited value is replaced, not doubled
+    std::vector<std::string> lines;
+    const auto r = runShell(
+        "ls /proc/self/fd > fds.log; env | grep -c '^STATUS_FD=' > count.log; "
+        "echo \"fd=$STATUS_FD\" > var.log; "
+        "printf 'progress 10 20\\nerror the output exists\\n' >&3; printf 'last line, no newline' "
+        ">&3",
+        &lines);
+    unsetenv("STATUS_FD");
+    close(leaked);
+    EXPECT_TRUE(r.succeeded());
+    // ls's own listing of its directory shows one more descriptor, the last.
+    std::string fds = f.read("fds.log");
+    fds = fds.substr(0, fds.rfind('\n', fds.size() - 2) + 1);
+    EXPECT_EQ(fds, "0\n1\n2\n3\n");
+    EXPECT_EQ(f.read("var.log"), "fd=3\n");
+    EXPECT_EQ(f.read("count.log"), "1\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"progress 10 20", "error the output exists",
+                                               "last line, no newline"}));
+}
+
+TEST(ChildProgram, WithoutStatusChannelOnlyTheStandardStreamsCrossOver) {
+    Folder f;
+    const int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    const auto r = runShell("ls /proc/self/fd > fds.log; echo \"[${STATUS_FD-unset}]\" > var.log");
+    close(leaked);
+    EXPECT_TRUE(r.succeeded());
+    std::string fds = f.read("fds.log");
+    fds = fds.substr(0, fds.rfind('\n', fds.size() - 2) + 1);
+    EXPECT_EQ(fds, "0\n1\n2\n");
+    EXPECT_EQ(f.read("var.log"), "[unset]\n");
+}
+
+// The loop told to quit while a child runs: the child gets the signal that
+// told it (SIGTERM for a quit without one), then SIGKILL after the grace
+// period when it ignores it; it is waited for and the run says it stopped.
+TEST(ChildProgram, QuitWhileRunningPassesTheSignalOnAndWaits) {
+    Folder f;
+    QEventLoop::installSignalHandlers();
+    // The child tells this process (its parent) what to do, then waits; a
+    // trapped signal interrupts "wait" at once.
+    const std::string traps =
+        "trap 'echo INT > got; exit 5' INT; trap 'echo HUP > got; exit 5' HUP; "
+        "trap 'echo TERM > got; exit 5' TERM; ";
+    const struct {
+        const char* name;
+        std::string script;
+        const char* got;  // what the child saw; "" for nothing
+        ChildProgram::Outcome outcome;
+        int signal;
+    } cases[] = {
+        {"SIGTERM", traps + "kill -TERM $PPID; sleep 20 & wait $!", "TERM\n",
+         ChildProgram::Outcome::Exited, 0},
+        {"SIGINT", traps + "kill -INT $PPID; sleep 20 & wait $!", "INT\n",
+         ChildProgram::Outcome::Exited, 0},
+        {"SIGHUP", traps + "kill -HUP $PPID; sleep 20 & wait $!", "HUP\n",
+         ChildProgram::Outcome::Exited, 0},
+        {"quit()", traps + "echo quit >&3; sleep 20 & wait $!", "TERM\n",
+         ChildProgram::Outcome::Exited, 0},
+        {"SIGTERM ignored", "trap '' TERM; kill -TERM $PPID; sleep 20 & wait $!; sleep 20", "",
+         ChildProgram::Outcome::Signalled, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("got");
+        std::vector<std::string> lines;
+        ChildProgram p("/bin/sh", QStringList{"-c", QString::fromLatin1(c.script.c_str())});
+        p.setStatusChannel("STATUS_FD", [](const QString& line) {
+            if (line == "quit") QEventLoop::quit(0);
+        });
+        p.setGracePeriod(500);
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = p.run();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(r.stopped) << c.name;
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.signal, c.signal) << c.name;
+        if (r.outcome == ChildProgram::Outcome::Exited) {
+            EXPECT_EQ(r.exitCode, 5) << c.name;
+        }
+        EXPECT_EQ(f.read("got"), c.got) << c.name;
+        EXPECT_LT(took, std::chrono::seconds(5)) << c.name;
+        EXPECT_TRUE(QEventLoop::quitRequested()) << c.name;
+        EXPECT_TRUE(noChildLeft()) << c.name;
+        clearQuit();
+    }
+    QEventLoop::restoreSignalHandlers();
+}
+
+// While a child runs no posted call runs: a handler is never entered twice.
+TEST(ChildProgram, PostedCallsWaitUntilTheChildEnded) {
+    int calls = 0;
+    QEventLoop::postCall([&] { ++calls; });
+    runShell("sleep 0.2");
+    EXPECT_EQ(calls, 0);
+    QEventLoop::processEvents();
+    EXPECT_EQ(calls, 1);
+}
