@@ -94,7 +94,7 @@ QString currentFolder() {
 void ZGui::runSetUp() {
     // A shell runs the fixed command, as system() would, but the script gets
     // only the standard streams and the status channel.
-    ChildProgram setUp("/bin/sh", QStringList{"-c", "./install.sh"});
+    ChildProgram setUp("/bin/sh", QStringList{"-c", "exec ./install.sh"});
     QString lastError;
     setUp.setStatusChannel(statusVariable, [&lastError](const QString& line) {
         const QString text = errorText(line);
