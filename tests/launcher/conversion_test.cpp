@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -339,8 +341,8 @@ std::string streamingWavHeader() {
 // Waits for a condition that a working program reaches in well under a
 // second; gives up after a while so a broken one fails instead of hanging.
 template <typename Condition>
-bool eventually(Condition ready) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool eventually(Condition ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -359,45 +361,98 @@ struct Reaper {
     }
 };
 
+// The temporary outputs the launcher writes beside the output.
+std::vector<fs::path> temporaryOutputs(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".trivane-") != std::string::npos)
+            found.push_back(e.path());
+    return found;
+}
+
+// Keeps a named pipe full from a thread of its own: a header, then silence,
+// until stopped or its reader goes away.
+class Feeder {
+public:
+    Feeder(const fs::path& fifo, std::string header) {
+        signal(SIGPIPE, SIG_IGN);  // a reader that goes away shows as EPIPE
+        thread_ = std::thread([this, fifo, header] {
+            int fd = -1;
+            while (!stop_ && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (fd < 0) return;
+            std::string data = header + std::string(64 * 1024 - header.size(), '\0');
+            std::size_t at = 0;
+            while (!stop_) {
+                const ssize_t n = write(fd, data.data() + at, data.size() - at);
+                if (n < 0 && errno == EPIPE) break;
+                if (n < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                at += static_cast<std::size_t>(n);
+                if (at == data.size()) {
+                    data.assign(64 * 1024, '\0');
+                    at = 0;
+                }
+            }
+            close(fd);
+        });
+    }
+    ~Feeder() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
-TEST_F(Conversions, InterruptDuringAmrEncodeLeavesNothingBehind) {
-    // The input is a named pipe this test feeds: the encode cannot finish
-    // before the signal, whatever the machine's speed.
-    for (int sig : {SIGINT, SIGTERM}) {
+TEST_F(Conversions, SignalToTheLauncherAloneStopsAnAmrEncodeAtOnce) {
+    // The input is a named pipe this test keeps full, so the decoder always
+    // has data ready and the encode cannot end on its own before the signal.
+    // A previous version of the output must survive the interrupted run.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         const fs::path input = dir_ / "live.wav";
         ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
         const fs::path out = dir_ / "live";
+        writeFile(out, "previous version");
         fs::create_directory(dir_ / "logs");
-        Reaper launcher{
-            start(trivaneArgs(conversion(Format::Amr), input, out), options_, dir_ / "logs")};
+        Args argv = trivaneArgs(conversion(Format::Amr), input, out);
+        argv.insert(argv.begin() + 1, "-y");
+        Reaper launcher{start(argv, options_, dir_ / "logs")};
+        Feeder feeder(input, streamingWavHeader());
 
-        int feed = -1;
+        // Mid-encode: the writer has started its output (a temporary one
+        // beside it, or, were the old one given up early, the output itself).
         ASSERT_TRUE(eventually([&] {
-            feed = open(input.c_str(), O_WRONLY | O_NONBLOCK);
-            return feed >= 0;
+            const auto temporary = temporaryOutputs(dir_.path());
+            return (temporary.size() == 1 && fs::file_size(temporary[0]) > 0) ||
+                   headOf(out, 9) == "#!AMR-WB\n";
         }));
-        fcntl(feed, F_SETFL, 0);
-        // 10 s of silence: more than the two ffmpegs read ahead before they
-        // pass anything on (about 6 s).
-        const std::string data = streamingWavHeader() + std::string(10 * 32000, '\0');
-        ASSERT_EQ(write(feed, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-
-        // Mid-encode: the output has been started, the decoder waits for
-        // more input, the encoder's pipe is in the private folder.
-        ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-        ASSERT_FALSE(isEmptyDir(tmp()));
         kill(launcher.pid, sig);
-        close(feed);  // the input ends, as a file's would
+        const auto sent = std::chrono::steady_clock::now();
+        // The launcher and both ffmpegs name the input (a zombie names nothing).
+        const bool ended = eventually([&] { return processesMentioning(input.string()).empty(); },
+                                      std::chrono::seconds(2));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        EXPECT_TRUE(ended) << "the launcher or a child still ran 2 s after the signal";
         const int status = waitOrKill(launcher.pid);
         launcher.pid = -1;
-
+        feeder.stop();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << "status " << status << "\n"
             << readFile(dir_ / "logs" / "stderr");
+        RecordProperty(std::string("stop_seconds_") + sigabbrev_np(sig), std::to_string(seconds));
+        EXPECT_TRUE(readFile(out) == "previous version") << "the earlier output was lost";
+        EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
         EXPECT_TRUE(isEmptyDir(tmp()));
-        EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
         fs::remove(input);
         fs::remove(out);
     }
@@ -411,8 +466,9 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
     Args argv = trivaneArgs(conversion(Format::Gp3), input, out);
     argv.insert(argv.begin() + 1, "-re");
     Reaper launcher{start(argv, options_, dir_ / "logs")};
-    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-    ASSERT_EQ(processesMentioning(input.string()).size(), 3u) << "launcher, decoder, writer";
+    ASSERT_TRUE(eventually([&] { return processesMentioning(input.string()).size() == 3; }))
+        << "launcher, decoder, writer";
+    ASSERT_EQ(temporaryOutputs(dir_.path()).size(), 1u);
     kill(launcher.pid, SIGTERM);
     const int status = waitOrKill(launcher.pid);
     launcher.pid = -1;
@@ -421,4 +477,6 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
         << readFile(dir_ / "logs" / "stderr");
     EXPECT_TRUE(isEmptyDir(tmp()));
     EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
 }

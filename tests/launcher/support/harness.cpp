@@ -20,7 +20,10 @@ extern char** environ;
 namespace launcher_test {
 
 const std::string& launcherPath() {
-    static const std::string path = TRIVANE_FFMPEG_LAUNCHER;
+    // LAUNCHER_UNDER_TEST runs the tests against another build of it.
+    static const std::string path = std::getenv("LAUNCHER_UNDER_TEST")
+                                        ? std::getenv("LAUNCHER_UNDER_TEST")
+                                        : TRIVANE_FFMPEG_LAUNCHER;
     return path;
 }
 
@@ -71,12 +74,22 @@ pid_t spawnWith(const std::vector<std::string>& argv, const RunOptions& options,
     const std::vector<std::string> env = environmentWith(options);
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
+    // The child starts with every signal at its default, whatever the test
+    // process ignores.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     // A bare name is looked up on the test's PATH, a path is taken as it is.
     const bool bare = argv[0].find('/') == std::string::npos;
     const int rc =
-        bare ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data())
-             : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+        bare ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, argp.data(), envp.data())
+             : posix_spawn(&pid, argv[0].c_str(), &actions, &attr, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
