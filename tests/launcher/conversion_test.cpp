@@ -480,3 +480,81 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
 }
+
+TEST_F(Conversions, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+    // However the same file is named, no format may truncate the input it is
+    // about to read, whatever the user answers or -y says.
+    const fs::path input = dir_ / "song.wav";
+    fs::copy_file(media_->audio(), input);
+    const std::string original = readFile(input);
+    fs::create_hard_link(input, dir_ / "hard.wav");
+    fs::create_symlink(input, dir_ / "soft.wav");
+    fs::create_directory(dir_ / "sub");
+    options_.cwd = dir_.path().string();
+    struct Case {
+        std::string in, out;
+    } names[] = {
+        {"song.wav", "song.wav"},        {"song.wav", "./song.wav"}, {input.string(), "song.wav"},
+        {"song.wav", "sub/../song.wav"}, {"song.wav", "hard.wav"},   {"song.wav", "soft.wav"},
+        {"file:song.wav", "./song.wav"},
+    };
+    for (Format f : {Format::Amr, Format::Ac3}) {
+        const Conversion& c = conversion(f);
+        for (const Case& n : names) {
+            for (bool dashY : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ": " + n.in + " -> " + n.out +
+                             (dashY ? " with -y" : " answered y"));
+                Args argv = trivaneArgs(c, n.in, n.out);
+                if (dashY) argv.insert(argv.begin() + 1, "-y");
+                options_.input = dashY ? "" : "y\n";
+                const RunResult r = run(argv, options_);
+                EXPECT_NE(r.exitCode(), 0);
+                EXPECT_NE(r.err.find("same as Input"), std::string::npos) << r.err;
+                EXPECT_TRUE(readFile(input) == original) << "the input was changed";
+                EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+            }
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, KilledLauncherLeavesNoChildAndTheNextRunClearsUp) {
+    // SIGKILL gives the launcher no chance to clean up: its children must
+    // end with it, and what it left is removed by the next run.
+    for (Format f : {Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        fs::create_directory(dir_ / "job");
+        const fs::path out = dir_ / "job" / "out";
+        fs::create_directory(dir_ / "logs");
+        Args argv = trivaneArgs(c, media_->longVideo(), out);
+        argv.insert(argv.begin() + 1, "-re");  // read at its own pace: still busy when killed
+        Reaper launcher{start(argv, options_, dir_ / "logs")};
+        // Mid-run: the writer has started the output (a temporary one beside
+        // it, or, were the old one given up early, the output itself).
+        ASSERT_TRUE(eventually([&] {
+            const auto temporary = temporaryOutputs(dir_ / "job");
+            return (temporary.size() == 1 && fs::file_size(temporary[0]) > 0) ||
+                   (fs::exists(out) && fs::file_size(out) > 0);
+        }));
+        kill(launcher.pid, SIGKILL);
+        waitOrKill(launcher.pid);
+        launcher.pid = -1;
+        // Every child names a path in the job folder or the input.
+        EXPECT_TRUE(eventually(
+            [&] {
+                return processesMentioning((dir_ / "job").string()).empty() &&
+                       processesMentioning(media_->longVideo().string()).empty();
+            },
+            std::chrono::seconds(2)))
+            << "a child outlived the launcher";
+        EXPECT_FALSE(isEmptyDir(tmp()));
+
+        const RunResult amr = convert(conversion(Format::Amr), media_->audio(), dir_ / "next.amr");
+        ASSERT_EQ(amr.exitCode(), 0) << amr.err;
+        EXPECT_TRUE(isEmptyDir(tmp())) << "the dead launcher's folder is still there";
+        EXPECT_TRUE(isEmptyDir(dir_ / "job")) << "its temporary output is still there";
+        fs::remove_all(dir_ / "job");
+        fs::remove(dir_ / "next.amr");
+    }
+}
