@@ -558,3 +558,141 @@ TEST_F(Conversions, KilledLauncherLeavesNoChildAndTheNextRunClearsUp) {
         fs::remove(dir_ / "next.amr");
     }
 }
+
+namespace {
+
+struct StatusLines {
+    std::vector<std::pair<long long, long long>> progress;  // done, total
+    std::vector<std::string> errors;
+    std::string last;
+};
+
+StatusLines parseStatus(const std::string& text) {
+    StatusLines s;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unfinished line: " << text.substr(at);
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        s.last = line;
+        long long done = 0, total = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "progress %lld %lld%c", &done, &total, &tail) == 2)
+            s.progress.emplace_back(done, total);
+        else if (line.rfind("error ", 0) == 0)
+            s.errors.push_back(line.substr(6));
+        else
+            ADD_FAILURE() << "unknown line: " << line;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Conversions, StatusChannelFollowsEachFormatToTheInputsEnd) {
+    options_.statusChannel = true;
+    const long long totalMs = std::llround(kInputSeconds * 1000);
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / (kUserName + c.extension);
+        const RunResult r = convert(c, media_->video(), out);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        checkOutput(c.format, out);
+        const StatusLines s = parseStatus(r.status);
+        EXPECT_TRUE(s.errors.empty());
+        ASSERT_FALSE(s.progress.empty());
+        long long before = 0;
+        for (const auto& [done, total] : s.progress) {
+            EXPECT_EQ(total, totalMs);
+            EXPECT_GE(done, before);
+            EXPECT_LE(done, total);
+            before = done;
+        }
+        EXPECT_EQ(s.last, "progress " + std::to_string(totalMs) + " " + std::to_string(totalMs));
+        fs::remove(out);
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, StatusChannelSaysWhyEachFailureFailed) {
+    options_.statusChannel = true;
+    writeFile(dir_ / "notes.avi", "these are not moving pictures\n");
+    fs::copy_file(media_->audio(), dir_ / "song.wav");
+    writeFile(dir_ / "taken", "precious");
+    struct Case {
+        std::string what;
+        fs::path input;
+        fs::path output;
+        std::string answer;  // on standard input
+        std::string expect;  // the whole error text, or a part of it
+        bool whole;
+    } cases[] = {
+        {"missing input", dir_ / "gone.avi", dir_ / "out", "", "No such file or directory", false},
+        {"not media", dir_ / "notes.avi", dir_ / "out", "",
+         "Invalid data found when processing input", false},
+        {"overwrite declined", media_->audio(), dir_ / "taken", "n\n",
+         (dir_ / "taken").string() + " already exists", true},
+        {"overwrite not asked", media_->audio(), dir_ / "taken", "",
+         (dir_ / "taken").string() + " already exists", true},
+        {"output through a file", media_->audio(), dir_ / "taken" / "out", "", "Not a directory",
+         false},
+        {"output is the input", dir_ / "song.wav", dir_ / "song.wav", "y\n", "input file itself",
+         false},
+    };
+    for (const Conversion& c : kConversions) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + k.what);
+            options_.input = k.answer;
+            Args argv = trivaneArgs(c, k.input, k.output);
+            // Without an answer to read, ffmpeg does not ask.
+            if (k.what == "overwrite not asked") argv.insert(argv.begin() + 1, "-nostdin");
+            const RunResult r = run(argv, options_);
+            EXPECT_NE(r.exitCode(), 0);
+            const StatusLines s = parseStatus(r.status);
+            ASSERT_EQ(s.errors.size(), 1u) << r.status << r.err;
+            EXPECT_EQ(s.last, "error " + s.errors[0]);
+            if (k.whole)
+                EXPECT_EQ(s.errors[0], k.expect);
+            else
+                EXPECT_NE(s.errors[0].find(k.expect), std::string::npos) << s.errors[0];
+            EXPECT_EQ(readFile(dir_ / "taken"), "precious");
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, StatusChannelNamesAFolderTheUserCannotWrite) {
+    // Root writes anywhere: the launcher runs as another user for this case.
+    Args prefix;
+    if (geteuid() == 0) prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const fs::path pub = dir_ / "pub";
+    fs::create_directories(pub / "tmp");
+    fs::create_directories(pub / "locked");
+    fs::copy_file(media_->video(), pub / "clip.mkv");
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(pub, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(pub / "tmp", fs::perms::all);
+    fs::permissions(pub / "locked",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(pub / "clip.mkv", fs::perms::owner_all | fs::perms::others_read);
+    options_.statusChannel = true;
+    options_.env["TMPDIR"] = (pub / "tmp").string();
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        Args argv = prefix;
+        const Args line = trivaneArgs(c, pub / "clip.mkv", pub / "locked" / "out");
+        argv.insert(argv.end(), line.begin(), line.end());
+        const RunResult r = run(argv, options_);
+        EXPECT_NE(r.exitCode(), 0);
+        const StatusLines s = parseStatus(r.status);
+        ASSERT_EQ(s.errors.size(), 1u) << r.status << r.err;
+        EXPECT_NE(s.errors[0].find("Permission denied"), std::string::npos) << s.errors[0];
+        EXPECT_TRUE(isEmptyDir(pub / "locked"));
+    }
+    EXPECT_TRUE(isEmptyDir(pub / "tmp"));
+}

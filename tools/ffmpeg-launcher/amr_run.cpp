@@ -167,7 +167,8 @@ bool Run::startWriter() {
 }
 
 void Run::sendProgress(bool force) {
-    if (!channel_.active()) return;
+    // The decoder has described its input (the duration) before any audio.
+    if (!channel_.active() || pcmBytes_ == 0) return;
     const long long now = nowMs();
     if (!force && now - lastProgressAt_ < kProgressIntervalMs) return;
     lastProgressAt_ = now;
