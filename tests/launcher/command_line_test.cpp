@@ -183,14 +183,20 @@ TEST(ChosenContainer, OnlyWhereTheNameGivesFfmpegNone) {
 TEST(AmrPlan, AudioOnlyOutputReadsOnlyTheEncodedStream) {
     const CommandLine cl = parseCommandLine(trivaneLine(kAmr, "song"));
     std::string error;
-    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", &error);
+    const auto plan = planOwnAmrWb(cl, "pipe:3", ".song.trivane-Ab12Cd", &error);
     ASSERT_TRUE(plan) << error;
     EXPECT_FALSE(plan->withVideo);
     EXPECT_EQ(plan->mode, 4);
     // The writer never opens the user's input: its only input is the pipe.
     EXPECT_EQ(std::count(plan->mux.begin(), plan->mux.end(), "-i"), 1);
     EXPECT_EQ(std::count(plan->mux.begin(), plan->mux.end(), "/mnt/sd/in put.avi"), 0);
-    EXPECT_EQ(plan->mux.back(), "song");
+    // It writes the temporary file it is given, in the container the user's
+    // name calls for, and may overwrite it: the launcher has asked the user.
+    EXPECT_EQ(plan->mux.back(), ".song.trivane-Ab12Cd");
+    EXPECT_EQ(plan->mux[plan->mux.size() - 3], "-f");
+    EXPECT_EQ(plan->mux[plan->mux.size() - 2], "amr");
+    EXPECT_EQ(plan->mux.front(), "-y");
+    EXPECT_EQ(std::count(plan->mux.begin(), plan->mux.end(), "pipe:3"), 1);
     // The decoder writes raw 16 kHz mono PCM to its standard output.
     EXPECT_EQ(plan->decode.back(), "pipe:1");
     EXPECT_EQ(std::count(plan->decode.begin(), plan->decode.end(), "libamr_wb"), 0);
@@ -198,10 +204,10 @@ TEST(AmrPlan, AudioOnlyOutputReadsOnlyTheEncodedStream) {
 
 TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
     const CommandLine cl = parseCommandLine(
-        concat({"-y", "-i", "in.mkv", "-t", "1", "-map", "0:v", "-map", "0:a:1"},
+        concat({"-n", "-y", "-i", "in.mkv", "-t", "1", "-map", "0:v", "-map", "0:a:1"},
                {"-vcodec", "h263", "-acodec", "libamr_wb", "-ab", "12.2", "out.3gp"}));
     std::string error;
-    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", &error);
+    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", "out", &error);
     ASSERT_TRUE(plan) << error;
     EXPECT_TRUE(plan->withVideo);
     EXPECT_EQ(plan->mode, 1);  // 12.2 read as 12.2 kbit/s: 8.85k is the highest mode below
@@ -209,7 +215,9 @@ TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
     auto has = [](const Args& a, const Args& seq) {
         return std::search(a.begin(), a.end(), seq.begin(), seq.end()) != a.end();
     };
-    EXPECT_TRUE(has(m, {"-y"}));
+    // The user's -y and -n were for the output the launcher dealt with.
+    EXPECT_EQ(std::count(m.begin(), m.end(), "-y"), 1);
+    EXPECT_EQ(std::count(m.begin(), m.end(), "-n"), 0);
     EXPECT_TRUE(has(m, {"-t", "1"}));
     EXPECT_TRUE(has(m, {"-map", "0:v", "-map", "0:a:1", "-map", "-0:a", "-map", "1:a"}));
     EXPECT_TRUE(has(m, {"-c:a", "copy"}));
@@ -225,13 +233,13 @@ TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
 TEST(AmrPlan, RefusesWhatTwoRunsCannotDo) {
     std::string error;
     EXPECT_FALSE(planOwnAmrWb(parseCommandLine(concat(trivaneLine(kAmr, "a.amr"), {"b.amr"})), "/f",
-                              &error));
+                              "o", &error));
     EXPECT_NE(error, "");
     error.clear();
-    EXPECT_FALSE(
-        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "v.3gp"}), "/f", &error));
+    EXPECT_FALSE(planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "v.3gp"}), "/f",
+                              "o", &error));
     EXPECT_NE(error, "");
     // Audio alone from standard input is fine.
-    EXPECT_TRUE(
-        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f", &error));
+    EXPECT_TRUE(planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f",
+                             "o", &error));
 }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -339,8 +341,8 @@ std::string streamingWavHeader() {
 // Waits for a condition that a working program reaches in well under a
 // second; gives up after a while so a broken one fails instead of hanging.
 template <typename Condition>
-bool eventually(Condition ready) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+bool eventually(Condition ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!ready()) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -359,45 +361,98 @@ struct Reaper {
     }
 };
 
+// The temporary outputs the launcher writes beside the output.
+std::vector<fs::path> temporaryOutputs(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".trivane-") != std::string::npos)
+            found.push_back(e.path());
+    return found;
+}
+
+// Keeps a named pipe full from a thread of its own: a header, then silence,
+// until stopped or its reader goes away.
+class Feeder {
+public:
+    Feeder(const fs::path& fifo, std::string header) {
+        signal(SIGPIPE, SIG_IGN);  // a reader that goes away shows as EPIPE
+        thread_ = std::thread([this, fifo, header] {
+            int fd = -1;
+            while (!stop_ && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (fd < 0) return;
+            std::string data = header + std::string(64 * 1024 - header.size(), '\0');
+            std::size_t at = 0;
+            while (!stop_) {
+                const ssize_t n = write(fd, data.data() + at, data.size() - at);
+                if (n < 0 && errno == EPIPE) break;
+                if (n < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                at += static_cast<std::size_t>(n);
+                if (at == data.size()) {
+                    data.assign(64 * 1024, '\0');
+                    at = 0;
+                }
+            }
+            close(fd);
+        });
+    }
+    ~Feeder() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
-TEST_F(Conversions, InterruptDuringAmrEncodeLeavesNothingBehind) {
-    // The input is a named pipe this test feeds: the encode cannot finish
-    // before the signal, whatever the machine's speed.
-    for (int sig : {SIGINT, SIGTERM}) {
+TEST_F(Conversions, SignalToTheLauncherAloneStopsAnAmrEncodeAtOnce) {
+    // The input is a named pipe this test keeps full, so the decoder always
+    // has data ready and the encode cannot end on its own before the signal.
+    // A previous version of the output must survive the interrupted run.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         const fs::path input = dir_ / "live.wav";
         ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
         const fs::path out = dir_ / "live";
+        writeFile(out, "previous version");
         fs::create_directory(dir_ / "logs");
-        Reaper launcher{
-            start(trivaneArgs(conversion(Format::Amr), input, out), options_, dir_ / "logs")};
+        Args argv = trivaneArgs(conversion(Format::Amr), input, out);
+        argv.insert(argv.begin() + 1, "-y");
+        Reaper launcher{start(argv, options_, dir_ / "logs")};
+        Feeder feeder(input, streamingWavHeader());
 
-        int feed = -1;
+        // Mid-encode: the writer has started its output (a temporary one
+        // beside it, or, were the old one given up early, the output itself).
         ASSERT_TRUE(eventually([&] {
-            feed = open(input.c_str(), O_WRONLY | O_NONBLOCK);
-            return feed >= 0;
+            const auto temporary = temporaryOutputs(dir_.path());
+            return (temporary.size() == 1 && fs::file_size(temporary[0]) > 0) ||
+                   headOf(out, 9) == "#!AMR-WB\n";
         }));
-        fcntl(feed, F_SETFL, 0);
-        // 10 s of silence: more than the two ffmpegs read ahead before they
-        // pass anything on (about 6 s).
-        const std::string data = streamingWavHeader() + std::string(10 * 32000, '\0');
-        ASSERT_EQ(write(feed, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-
-        // Mid-encode: the output has been started, the decoder waits for
-        // more input, the encoder's pipe is in the private folder.
-        ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-        ASSERT_FALSE(isEmptyDir(tmp()));
         kill(launcher.pid, sig);
-        close(feed);  // the input ends, as a file's would
+        const auto sent = std::chrono::steady_clock::now();
+        // The launcher and both ffmpegs name the input (a zombie names nothing).
+        const bool ended = eventually([&] { return processesMentioning(input.string()).empty(); },
+                                      std::chrono::seconds(2));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        EXPECT_TRUE(ended) << "the launcher or a child still ran 2 s after the signal";
         const int status = waitOrKill(launcher.pid);
         launcher.pid = -1;
-
+        feeder.stop();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
             << "status " << status << "\n"
             << readFile(dir_ / "logs" / "stderr");
+        RecordProperty(std::string("stop_seconds_") + sigabbrev_np(sig), std::to_string(seconds));
+        EXPECT_TRUE(readFile(out) == "previous version") << "the earlier output was lost";
+        EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
         EXPECT_TRUE(isEmptyDir(tmp()));
-        EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
         fs::remove(input);
         fs::remove(out);
     }
@@ -411,8 +466,9 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
     Args argv = trivaneArgs(conversion(Format::Gp3), input, out);
     argv.insert(argv.begin() + 1, "-re");
     Reaper launcher{start(argv, options_, dir_ / "logs")};
-    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-    ASSERT_EQ(processesMentioning(input.string()).size(), 3u) << "launcher, decoder, writer";
+    ASSERT_TRUE(eventually([&] { return processesMentioning(input.string()).size() == 3; }))
+        << "launcher, decoder, writer";
+    ASSERT_EQ(temporaryOutputs(dir_.path()).size(), 1u);
     kill(launcher.pid, SIGTERM);
     const int status = waitOrKill(launcher.pid);
     launcher.pid = -1;
@@ -421,4 +477,222 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
         << readFile(dir_ / "logs" / "stderr");
     EXPECT_TRUE(isEmptyDir(tmp()));
     EXPECT_TRUE(processesMentioning(input.string()).empty()) << "a child was left running";
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
+    // However the same file is named, no format may truncate the input it is
+    // about to read, whatever the user answers or -y says.
+    const fs::path input = dir_ / "song.wav";
+    fs::copy_file(media_->audio(), input);
+    const std::string original = readFile(input);
+    fs::create_hard_link(input, dir_ / "hard.wav");
+    fs::create_symlink(input, dir_ / "soft.wav");
+    fs::create_directory(dir_ / "sub");
+    options_.cwd = dir_.path().string();
+    struct Case {
+        std::string in, out;
+    } names[] = {
+        {"song.wav", "song.wav"},        {"song.wav", "./song.wav"}, {input.string(), "song.wav"},
+        {"song.wav", "sub/../song.wav"}, {"song.wav", "hard.wav"},   {"song.wav", "soft.wav"},
+        {"file:song.wav", "./song.wav"},
+    };
+    for (Format f : {Format::Amr, Format::Ac3}) {
+        const Conversion& c = conversion(f);
+        for (const Case& n : names) {
+            for (bool dashY : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ": " + n.in + " -> " + n.out +
+                             (dashY ? " with -y" : " answered y"));
+                Args argv = trivaneArgs(c, n.in, n.out);
+                if (dashY) argv.insert(argv.begin() + 1, "-y");
+                options_.input = dashY ? "" : "y\n";
+                const RunResult r = run(argv, options_);
+                EXPECT_NE(r.exitCode(), 0);
+                EXPECT_NE(r.err.find("same as Input"), std::string::npos) << r.err;
+                EXPECT_TRUE(readFile(input) == original) << "the input was changed";
+                EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+            }
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, KilledLauncherLeavesNoChildAndTheNextRunClearsUp) {
+    // SIGKILL gives the launcher no chance to clean up: its children must
+    // end with it, and what it left is removed by the next run.
+    for (Format f : {Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        fs::create_directory(dir_ / "job");
+        const fs::path out = dir_ / "job" / "out";
+        fs::create_directory(dir_ / "logs");
+        Args argv = trivaneArgs(c, media_->longVideo(), out);
+        argv.insert(argv.begin() + 1, "-re");  // read at its own pace: still busy when killed
+        Reaper launcher{start(argv, options_, dir_ / "logs")};
+        // Mid-run: the writer has started the output (a temporary one beside
+        // it, or, were the old one given up early, the output itself).
+        ASSERT_TRUE(eventually([&] {
+            const auto temporary = temporaryOutputs(dir_ / "job");
+            return (temporary.size() == 1 && fs::file_size(temporary[0]) > 0) ||
+                   (fs::exists(out) && fs::file_size(out) > 0);
+        }));
+        kill(launcher.pid, SIGKILL);
+        waitOrKill(launcher.pid);
+        launcher.pid = -1;
+        // Every child names a path in the job folder or the input.
+        EXPECT_TRUE(eventually(
+            [&] {
+                return processesMentioning((dir_ / "job").string()).empty() &&
+                       processesMentioning(media_->longVideo().string()).empty();
+            },
+            std::chrono::seconds(2)))
+            << "a child outlived the launcher";
+        EXPECT_FALSE(isEmptyDir(tmp()));
+
+        const RunResult amr = convert(conversion(Format::Amr), media_->audio(), dir_ / "next.amr");
+        ASSERT_EQ(amr.exitCode(), 0) << amr.err;
+        EXPECT_TRUE(isEmptyDir(tmp())) << "the dead launcher's folder is still there";
+        EXPECT_TRUE(isEmptyDir(dir_ / "job")) << "its temporary output is still there";
+        fs::remove_all(dir_ / "job");
+        fs::remove(dir_ / "next.amr");
+    }
+}
+
+namespace {
+
+struct StatusLines {
+    std::vector<std::pair<long long, long long>> progress;  // done, total
+    std::vector<std::string> errors;
+    std::string last;
+};
+
+StatusLines parseStatus(const std::string& text) {
+    StatusLines s;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unfinished line: " << text.substr(at);
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        s.last = line;
+        long long done = 0, total = 0;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "progress %lld %lld%c", &done, &total, &tail) == 2)
+            s.progress.emplace_back(done, total);
+        else if (line.rfind("error ", 0) == 0)
+            s.errors.push_back(line.substr(6));
+        else
+            ADD_FAILURE() << "unknown line: " << line;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Conversions, StatusChannelFollowsEachFormatToTheInputsEnd) {
+    options_.statusChannel = true;
+    const long long totalMs = std::llround(kInputSeconds * 1000);
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / (kUserName + c.extension);
+        const RunResult r = convert(c, media_->video(), out);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        checkOutput(c.format, out);
+        const StatusLines s = parseStatus(r.status);
+        EXPECT_TRUE(s.errors.empty());
+        ASSERT_FALSE(s.progress.empty());
+        long long before = 0;
+        for (const auto& [done, total] : s.progress) {
+            EXPECT_EQ(total, totalMs);
+            EXPECT_GE(done, before);
+            EXPECT_LE(done, total);
+            before = done;
+        }
+        EXPECT_EQ(s.last, "progress " + std::to_string(totalMs) + " " + std::to_string(totalMs));
+        fs::remove(out);
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, StatusChannelSaysWhyEachFailureFailed) {
+    options_.statusChannel = true;
+    writeFile(dir_ / "notes.avi", "these are not moving pictures\n");
+    fs::copy_file(media_->audio(), dir_ / "song.wav");
+    writeFile(dir_ / "taken", "precious");
+    struct Case {
+        std::string what;
+        fs::path input;
+        fs::path output;
+        std::string answer;  // on standard input
+        std::string expect;  // the whole error text, or a part of it
+        bool whole;
+    } cases[] = {
+        {"missing input", dir_ / "gone.avi", dir_ / "out", "", "No such file or directory", false},
+        {"not media", dir_ / "notes.avi", dir_ / "out", "",
+         "Invalid data found when processing input", false},
+        {"overwrite declined", media_->audio(), dir_ / "taken", "n\n",
+         (dir_ / "taken").string() + " already exists", true},
+        {"overwrite not asked", media_->audio(), dir_ / "taken", "",
+         (dir_ / "taken").string() + " already exists", true},
+        {"output through a file", media_->audio(), dir_ / "taken" / "out", "", "Not a directory",
+         false},
+        {"output is the input", dir_ / "song.wav", dir_ / "song.wav", "y\n", "input file itself",
+         false},
+    };
+    for (const Conversion& c : kConversions) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ": " + k.what);
+            options_.input = k.answer;
+            Args argv = trivaneArgs(c, k.input, k.output);
+            // Without an answer to read, ffmpeg does not ask.
+            if (k.what == "overwrite not asked") argv.insert(argv.begin() + 1, "-nostdin");
+            const RunResult r = run(argv, options_);
+            EXPECT_NE(r.exitCode(), 0);
+            const StatusLines s = parseStatus(r.status);
+            ASSERT_EQ(s.errors.size(), 1u) << r.status << r.err;
+            EXPECT_EQ(s.last, "error " + s.errors[0]);
+            if (k.whole)
+                EXPECT_EQ(s.errors[0], k.expect);
+            else
+                EXPECT_NE(s.errors[0].find(k.expect), std::string::npos) << s.errors[0];
+            EXPECT_EQ(readFile(dir_ / "taken"), "precious");
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, StatusChannelNamesAFolderTheUserCannotWrite) {
+    // Root writes anywhere: the launcher runs as another user for this case.
+    Args prefix;
+    if (geteuid() == 0) prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const fs::path pub = dir_ / "pub";
+    fs::create_directories(pub / "tmp");
+    fs::create_directories(pub / "locked");
+    fs::copy_file(media_->video(), pub / "clip.mkv");
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(pub, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(pub / "tmp", fs::perms::all);
+    fs::permissions(pub / "locked",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(pub / "clip.mkv", fs::perms::owner_all | fs::perms::others_read);
+    options_.statusChannel = true;
+    options_.env["TMPDIR"] = (pub / "tmp").string();
+    for (const Conversion& c : kConversions) {
+        SCOPED_TRACE(c.name);
+        Args argv = prefix;
+        const Args line = trivaneArgs(c, pub / "clip.mkv", pub / "locked" / "out");
+        argv.insert(argv.end(), line.begin(), line.end());
+        const RunResult r = run(argv, options_);
+        EXPECT_NE(r.exitCode(), 0);
+        const StatusLines s = parseStatus(r.status);
+        ASSERT_EQ(s.errors.size(), 1u) << r.status << r.err;
+        EXPECT_NE(s.errors[0].find("Permission denied"), std::string::npos) << s.errors[0];
+        EXPECT_TRUE(isEmptyDir(pub / "locked"));
+    }
+    EXPECT_TRUE(isEmptyDir(pub / "tmp"));
 }

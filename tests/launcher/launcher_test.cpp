@@ -2,6 +2,9 @@
 // it was given: arguments, standard input, exit status, finding ffmpeg.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
 
 #include "harness.h"
 
@@ -21,6 +24,16 @@ if [ "$#" = 2 ] && [ "$1" = -hide_banner ] && [ "$2" = -encoders ]; then
 fi
 printf '%s\0' "$@" > "$FAKE_LOG"
 printf '%s' "${TRIVANE_FFMPEG_LAUNCHER_ACTIVE:-}" > "$FAKE_LOG.marker"
+printf '%s' "${TRIVANE_STATUS_FD-unset}" > "$FAKE_LOG.statusfd"
+printf '%s' "$PPID" > "$FAKE_LOG.ppid"
+ls /proc/$$/fd > "$FAKE_LOG.fds"
+if [ -n "${FFREPORT:-}" ]; then
+    report=${FFREPORT#file=}
+    printf '  Duration: 00:00:02.50, start: 0.000000\n%s\n' "${FAKE_ERROR:-}" > "${report%:level=32}"
+fi
+if [ "$1" = -progress ] && [ "$2" = pipe:3 ]; then
+    printf 'out_time_us=500000\nprogress=continue\nout_time_us=1000000\nprogress=end\n' >&3
+fi
 if [ -n "${FAKE_READ_STDIN:-}" ]; then
     IFS= read -r answer
     printf '%s' "$answer" > "$FAKE_LOG.stdin"
@@ -230,5 +243,98 @@ TEST_F(Launcher, NoSystemFfmpegIsOneClearLineAnd127) {
         EXPECT_EQ(r.err.rfind("trivane-ffmpeg: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("ffmpeg"), std::string::npos);
         EXPECT_FALSE(fs::exists(log()));
+    }
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(Launcher, WithoutAWorkingStatusChannelFfmpegRunsAsBefore) {
+    // No variable, or one that names no descriptor the launcher may write:
+    // ffmpeg takes the launcher's place with the line as it was.
+    const Args line = {"-i", "in.avi", "-acodec", "ac3", "out.ac3"};
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("abc"), std::optional<std::string>("99"),
+          std::optional<std::string>("1"), std::optional<std::string>("-3"),
+          std::optional<std::string>("7x")}) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        options_.env["TRIVANE_STATUS_FD"] = value;
+        const RunResult r = launch(line);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        EXPECT_EQ(received(), line);
+        EXPECT_EQ(readFile(log().string() + ".ppid"), std::to_string(getpid())) << "not exec'd";
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Launcher, StatusChannelCarriesProgressThenTheEnd) {
+    options_.statusChannel = true;
+    const Args line = {"-i", "in.avi", "-acodec", "ac3", "out.ac3"};
+    RunResult r = launch(line);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    // ffmpeg's progress arrives on a pipe of its own, the total from its report.
+    Args expect{"-progress", "pipe:3"};
+    expect.insert(expect.end(), line.begin(), line.end());
+    EXPECT_EQ(received(), expect);
+    // Blocks read together make one line; the last says all is done.
+    const auto progress = linesOf(r.status);
+    ASSERT_GE(progress.size(), 2u) << r.status;
+    EXPECT_EQ(progress[0].substr(0, 9), "progress ");
+    EXPECT_EQ(progress[0].substr(progress[0].size() - 5), " 2500") << progress[0];
+    EXPECT_EQ(progress.back(), "progress 2500 2500");
+    // The channel is the launcher's alone: neither its descriptor nor its
+    // variable reaches ffmpeg.
+    EXPECT_EQ(readFile(log().string() + ".statusfd"), "unset");
+    const auto fds = linesOf(readFile(log().string() + ".fds"));
+    EXPECT_EQ(std::count(fds.begin(), fds.end(), std::to_string(kStatusFd)), 0);
+    EXPECT_EQ(std::count(fds.begin(), fds.end(), "3"), 1);
+
+    // A failure: ffmpeg's last message, in plain words, once, at the end.
+    options_.env["FAKE_STATUS"] = "1";
+    options_.env["FAKE_ERROR"] = "File 'out.ac3' already exists. Exiting.";
+    r = launch(line);
+    EXPECT_EQ(r.exitCode(), 1);
+    auto lines = linesOf(r.status);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "error out.ac3 already exists");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("error ", 0) == 0; }),
+              1);
+
+    // Ended by a signal: the launcher ends by it too, and says so.
+    options_.env["FAKE_STATUS"] = std::nullopt;
+    options_.env["FAKE_SIGNAL"] = "TERM";
+    r = launch(line);
+    EXPECT_TRUE(r.killedBy(SIGTERM));
+    lines = linesOf(r.status);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("error ", 0), 0u) << lines.back();
+
+    // No system ffmpeg: the reason goes on the channel too.
+    options_.env["TRIVANE_SYSTEM_FFMPEG"] = (dir_ / "missing").string();
+    r = launch(line);
+    EXPECT_EQ(r.exitCode(), 127);
+    EXPECT_NE(r.status.find("error the system ffmpeg named by"), std::string::npos) << r.status;
+}
+
+TEST_F(Launcher, AChannelNobodyReadsNeverHoldsUpTheConversion) {
+    options_.statusChannel = true;
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full pipe" : "reader gone");
+        options_.statusFull = full;
+        options_.statusClosed = !full;
+        const RunResult r = launch({"-i", "in.avi", "out.ac3"});
+        EXPECT_EQ(r.exitCode(), 0) << r.err;
+        EXPECT_EQ(r.err, "");
     }
 }

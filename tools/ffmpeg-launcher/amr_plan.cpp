@@ -100,8 +100,8 @@ bool readsStdin(const std::string& name) {
 
 }  // namespace
 
-std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fifo,
-                                    std::string* error) {
+std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
+                                    const std::string& writeName, std::string* error) {
     if (cl.outputs.size() != 1) {
         *error = "AMR-WB (libamr_wb) needs a single output file per run on this ffmpeg";
         return std::nullopt;
@@ -141,7 +141,9 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fi
     // stream from the named pipe, every option of the output but those of the
     // audio encoding, and the audio copied.
     std::vector<std::string>& m = plan.mux;
-    for (const Option& o : cl.globals) append(m, cl, o);
+    m.push_back("-y");
+    for (const Option& o : cl.globals)
+        if (o.name != "y" && o.name != "n") append(m, cl, o);
     std::size_t amrInput = 0;
     if (plan.withVideo) {
         for (const FileGroup& in : cl.inputs) appendInput(m, cl, in);
@@ -150,7 +152,7 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fi
     // An output start time cuts the audio in the decoding run already: shift
     // the AMR-WB stream by it so the writing run's cut leaves it whole.
     if (!startTime.empty()) m.insert(m.end(), {"-itsoffset", startTime});
-    m.insert(m.end(), {"-f", "amr", "-i", fifo});
+    m.insert(m.end(), {"-f", "amr", "-i", amrSource});
     for (const Option& o : out.options)
         if (!isAudioEncodingOption(o) && o.name != "map") append(m, cl, o);
     const std::string amr = std::to_string(amrInput);
@@ -167,7 +169,7 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fi
     }
     m.insert(m.end(), {"-c:a", "copy"});
     if (auto container = chosenContainer(cl, out)) m.insert(m.end(), {"-f", *container});
-    m.push_back(cl.file(out));
+    m.push_back(writeName);
     return plan;
 }
 

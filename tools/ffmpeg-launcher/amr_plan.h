@@ -21,11 +21,12 @@ struct AmrPlan {
     bool decodeReadsStdin = false;    // an input is the standard input
 };
 
-// The two runs for a line whose output asks for AMR-WB; fifo is the named
-// pipe the AMR-WB stream goes through. Nothing, with a one-line reason in
-// *error, for lines this way cannot serve (several outputs; standard input
-// read for both audio and video).
-std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& fifo,
-                                    std::string* error);
+// The two runs for a line whose output asks for AMR-WB; amrSource is what the
+// writing run reads the AMR-WB stream from (a pipe), writeName the file it
+// writes, always overwriting (the launcher has dealt with an existing output). Nothing, with a
+// one-line reason in *error, for lines this way cannot serve (several outputs; standard input read
+// for both audio and video).
+std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
+                                    const std::string& writeName, std::string* error);
 
 }  // namespace trivane::launcher

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "command_line.h"
+#include "status_channel.h"
 
 namespace trivane::launcher {
 
 // Runs the conversion and returns the exit status for the launcher. When a
-// terminating signal arrived, the children have been given it, the temporary
-// folder is gone, and the launcher ends by that same signal instead.
-int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg);
+// terminating signal arrived, the children have been stopped, nothing is
+// left behind, and the launcher ends by that same signal instead.
+int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel);
 
 }  // namespace trivane::launcher

@@ -298,6 +298,12 @@ CommandLine parseCommandLine(std::vector<std::string> args) {
     return cl;
 }
 
+std::optional<std::string> filePathOf(std::string_view name) {
+    std::string_view path;
+    if (kindOfName(name, &path) != NameKind::File || path.empty()) return std::nullopt;
+    return std::string(path);
+}
+
 std::optional<std::string> legacyBitRate(std::string_view value) {
     if (value.empty()) return std::nullopt;
     bool dot = false;

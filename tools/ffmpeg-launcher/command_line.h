@@ -71,6 +71,10 @@ std::optional<std::string> videoCodecOf(const CommandLine& cl, const FileGroup& 
 std::optional<std::string> audioBitRateOf(const CommandLine& cl, const FileGroup& out);
 bool hasFlag(const FileGroup& g, std::string_view name);
 
+// The path in the file system an input or output name stands for ("x.amr",
+// "file:x.amr"); nothing for standard streams ("-", "pipe:1") and URLs.
+std::optional<std::string> filePathOf(std::string_view name);
+
 // Whether the output name ends in an extension ffmpeg recognises as a container.
 bool hasKnownExtension(std::string_view fileName);
 

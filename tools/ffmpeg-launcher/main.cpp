@@ -12,7 +12,10 @@
 
 #include "amr_run.h"
 #include "command_line.h"
+#include "output_file.h"
 #include "process.h"
+#include "status_channel.h"
+#include "watched_run.h"
 
 using namespace trivane::launcher;
 
@@ -74,27 +77,39 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kIdentity);
         return 0;
     }
+    StatusChannel channel = StatusChannel::fromEnvironment();
     if (std::getenv(kActiveVariable)) {
         std::fprintf(stderr,
                      "trivane-ffmpeg: started by another Trivane launcher: the ffmpeg it found "
                      "is a launcher too; set %s to the real ffmpeg\n",
                      kSystemFfmpegVariable);
+        channel.error("the ffmpeg found is another Trivane launcher");
         return 127;
     }
     std::string error;
     const std::string ffmpeg = findSystemFfmpeg(argv[0], &error);
     if (ffmpeg.empty()) {
         std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
+        channel.error(error);
         return 127;
     }
     const std::vector<std::string> env = childEnvironment();
     const CommandLine cl = parseCommandLine(std::move(args));
     if (cl.untouchable) execFfmpeg(ffmpeg, cl.args, env);
+    // ffmpeg compares names only: "./a.wav" or a link would let it truncate
+    // the input it is about to read.
+    if (auto refusal = sameFileAsInput(cl)) {
+        std::fputs(refusal->message.c_str(), stderr);
+        channel.error(refusal->plain);
+        return 1;
+    }
     EncoderSupport support;
     if (mentionsAmrEncoder(cl)) support = probeEncoders(ffmpeg, env);
     if (!support.amrWb) {
         for (const FileGroup& out : cl.outputs)
-            if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg);
+            if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg, channel);
     }
-    execFfmpeg(ffmpeg, modernize(cl, support), env);
+    const std::vector<std::string> modern = modernize(cl, support);
+    if (!channel.active()) execFfmpeg(ffmpeg, modern, env);
+    return runWatched(cl, ffmpeg, modern, channel);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,12 +68,25 @@ std::string findSystemFfmpeg(const char* argv0, std::string* error) {
     return {};
 }
 
-std::vector<std::string> childEnvironment() {
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     const std::string marker = std::string(kActiveVariable) + "=";
+    const std::string status = std::string(kStatusFdVariable) + "=";
+    auto startsWith = [](const char* entry, const std::string& prefix) {
+        return std::strncmp(entry, prefix.c_str(), prefix.size()) == 0;
+    };
+    auto replaced = [&](const char* entry) {
+        for (const std::string& e : extra) {
+            const std::size_t eq = e.find('=');
+            if (std::strncmp(entry, e.c_str(), eq + 1) == 0) return true;
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, marker.c_str(), marker.size()) != 0) env.emplace_back(*e);
+        if (!startsWith(*e, marker) && !startsWith(*e, status) && !replaced(*e))
+            env.emplace_back(*e);
     env.push_back(marker + "1");
+    env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
@@ -84,31 +98,57 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args,
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
+    const pid_t parent = getpid();
+    // Reports a failure before exec to the parent: the pipe closes on exec.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options.stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
-    if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    // Caught signals are back to their defaults in the child anyway; the one
-    // the launcher ignores for itself is not ignored there.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argp.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        errno = rc;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int e = errno;
+        close(report[0]);
+        close(report[1]);
+        errno = e;
+        return -1;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // the launcher died already
+        auto fail = [&]() {
+            const int e = errno;
+            (void)!write(report[1], &e, sizeof e);
+            _exit(127);
+        };
+        if (options.stdinFd >= 0 && dup2(options.stdinFd, 0) < 0) fail();
+        if (options.stdoutFd >= 0 && dup2(options.stdoutFd, 1) < 0) fail();
+        if (options.extraFd >= 0) {
+            if (options.extraFd == kChildExtraFd) {
+                // dup2 onto itself keeps close-on-exec: clear it instead.
+                if (fcntl(kChildExtraFd, F_SETFD, 0) < 0) fail();
+            } else if (dup2(options.extraFd, kChildExtraFd) < 0) {
+                fail();
+            }
+        }
+        // Caught signals are back to their defaults in the child anyway; the
+        // one the launcher ignores for itself is not ignored there.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(program.c_str(), argp.data(), envp.data());
+        fail();
+    }
+    close(report[1]);
+    int childErrno = 0;
+    ssize_t got;
+    while ((got = read(report[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof childErrno)) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        errno = childErrno;
         return -1;
     }
     return pid;

@@ -20,16 +20,27 @@ inline constexpr const char* kActiveVariable = "TRIVANE_FFMPEG_LAUNCHER_ACTIVE";
 // one-line reason in *error, when there is none.
 std::string findSystemFfmpeg(const char* argv0, std::string* error);
 
-// The environment for the children: ours plus the launcher marker.
-std::vector<std::string> childEnvironment();
+// Names the descriptor of Trivane's status channel (see docs/converter.md);
+// never passed on to the programs the launcher starts.
+inline constexpr const char* kStatusFdVariable = "TRIVANE_STATUS_FD";
+
+// The environment for the children: ours without the status channel, plus
+// the launcher marker and the given extra "NAME=value" entries.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra = {});
 
 struct SpawnOptions {
     int stdinFd = -1;   // -1: inherited
     int stdoutFd = -1;  // -1: inherited
+    int extraFd = -1;   // when set, given to the child as descriptor 3
 };
 
+// The descriptor a child gets SpawnOptions::extraFd as.
+inline constexpr int kChildExtraFd = 3;
+
 // Starts program with argv = {program, args...}, with no signal blocked and
-// SIGPIPE at its default. Returns -1 on failure.
+// SIGPIPE at its default. The child is killed when the launcher dies, however
+// it dies: no child can be left waiting for a launcher that is gone. Returns
+// -1 (errno set) on failure.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const SpawnOptions& options);
 

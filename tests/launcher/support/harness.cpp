@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,10 @@ extern char** environ;
 namespace launcher_test {
 
 const std::string& launcherPath() {
-    static const std::string path = TRIVANE_FFMPEG_LAUNCHER;
+    // LAUNCHER_UNDER_TEST runs the tests against another build of it.
+    static const std::string path = std::getenv("LAUNCHER_UNDER_TEST")
+                                        ? std::getenv("LAUNCHER_UNDER_TEST")
+                                        : TRIVANE_FFMPEG_LAUNCHER;
     return path;
 }
 
@@ -59,9 +64,10 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
 
 pid_t spawnWith(const std::vector<std::string>& argv, const RunOptions& options,
                 const std::string& stdinPath, const std::string& outPath,
-                const std::string& errPath) {
+                const std::string& errPath, int statusFd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (statusFd >= 0) posix_spawn_file_actions_adddup2(&actions, statusFd, kStatusFd);
     if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -71,12 +77,22 @@ pid_t spawnWith(const std::vector<std::string>& argv, const RunOptions& options,
     const std::vector<std::string> env = environmentWith(options);
     std::vector<char*> argp = pointers(argv);
     std::vector<char*> envp = pointers(env);
+    // The child starts with every signal at its default, whatever the test
+    // process ignores.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
     // A bare name is looked up on the test's PATH, a path is taken as it is.
     const bool bare = argv[0].find('/') == std::string::npos;
     const int rc =
-        bare ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data())
-             : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+        bare ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, argp.data(), envp.data())
+             : posix_spawn(&pid, argv[0].c_str(), &actions, &attr, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
     return pid;
@@ -87,9 +103,41 @@ pid_t spawnWith(const std::vector<std::string>& argv, const RunOptions& options,
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     Scratch io;
     writeFile(io / "stdin", options.input);
-    const pid_t pid = spawnWith(argv, options, io / "stdin", io / "stdout", io / "stderr");
+    int status[2] = {-1, -1};
+    RunOptions withChannel = options;
+    if (options.statusChannel) {
+        if (pipe2(status, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        withChannel.env["TRIVANE_STATUS_FD"] = std::to_string(kStatusFd);
+        if (options.statusFull) {
+            fcntl(status[1], F_SETFL, O_NONBLOCK);
+            const std::string block(4096, 'x');
+            while (write(status[1], block.data(), block.size()) > 0) {
+            }
+            fcntl(status[1], F_SETFL, 0);
+        }
+        if (options.statusClosed) {
+            close(status[0]);
+            status[0] = -1;
+        }
+    }
+    const pid_t pid =
+        spawnWith(argv, withChannel, io / "stdin", io / "stdout", io / "stderr", status[1]);
+    if (status[1] >= 0) close(status[1]);
     RunResult result;
+    // Read while it runs: a reader that keeps up is what the channel expects.
+    if (status[0] >= 0 && !options.statusFull) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < giveUp) {
+            pollfd p{status[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = read(status[0], buffer, sizeof buffer);
+            if (n > 0) result.status.append(buffer, static_cast<std::size_t>(n));
+            if (n == 0 || (n < 0 && errno != EINTR)) break;
+        }
+    }
     result.waitStatus = waitOrKill(pid);
+    if (status[0] >= 0) close(status[0]);
     result.out = readFile(io / "stdout");
     result.err = readFile(io / "stderr");
     return result;

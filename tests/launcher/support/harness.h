@@ -23,12 +23,21 @@ struct RunOptions {
     std::map<std::string, std::optional<std::string>> env;
     std::string cwd;    // empty: the test's own
     std::string input;  // written to the child's standard input, then closed
+    // A status channel: a pipe whose write end the child gets as descriptor
+    // kStatusFd, named by TRIVANE_STATUS_FD; what arrives is RunResult::status.
+    bool statusChannel = false;
+    bool statusFull = false;    // the pipe is full before the child starts
+    bool statusClosed = false;  // nobody reads it: the read end is closed at once
 };
+
+// The descriptor the child gets the status channel as.
+inline constexpr int kStatusFd = 7;
 
 struct RunResult {
     int waitStatus = 0;
     std::string out;
     std::string err;
+    std::string status;  // what the child wrote on the status channel
 
     bool exited() const;
     int exitCode() const;  // -1 when it did not exit normally

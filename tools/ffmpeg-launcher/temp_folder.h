@@ -1,0 +1,42 @@
+// The launcher's private temporary folder ($TMPDIR, else /tmp): ffmpeg's
+// report files, and the record of a temporary output being written. It is
+// locked while its launcher lives, so the next launcher removes the folder
+// (and the temporary output it records) of one that was killed.
+#pragma once
+
+#include <string>
+
+namespace trivane::launcher {
+
+class TempFolder {
+public:
+    TempFolder() = default;
+    ~TempFolder() { remove(); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Removes what dead launchers left, then makes and locks a new folder.
+    // False, with a one-line reason in *error, when it cannot.
+    bool create(std::string* error);
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // Records a temporary output file: removed with the folder by whoever
+    // finds the folder abandoned. An empty name clears the record.
+    void recordOutput(const std::string& tempOutput);
+    // Removes the folder and everything in it (not the recorded output).
+    void remove();
+
+    // The folder new temporary folders are made in.
+    static std::string base();
+    // Removes the folders in base that no live launcher holds, with the
+    // outputs they record. A folder without a lock is left for a minute
+    // (a launcher may be creating it).
+    static void removeAbandoned(const std::string& base);
+
+private:
+    std::string path_;
+    int lockFd_ = -1;
+};
+
+}  // namespace trivane::launcher

@@ -1,0 +1,126 @@
+#include "watched_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "ffmpeg_report.h"
+#include "process.h"
+#include "progress_parser.h"
+#include "signal_watch.h"
+#include "temp_folder.h"
+
+namespace trivane::launcher {
+namespace {
+
+bool hasGlobal(const CommandLine& cl, std::string_view name) {
+    for (const Option& o : cl.globals)
+        if (o.name == name) return true;
+    return false;
+}
+
+[[noreturn]] void endLike(int waitStatus) {
+    if (WIFSIGNALED(waitStatus)) {
+        const int sig = WTERMSIG(waitStatus);
+        signal(sig, SIG_DFL);
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        raise(sig);
+    }
+    _exit(exitCodeOf(waitStatus));
+}
+
+}  // namespace
+
+int runWatched(const CommandLine& cl, const std::string& ffmpeg,
+               const std::vector<std::string>& args, StatusChannel& channel) {
+    SignalWatch signals;
+    TempFolder temp;
+    std::string error;
+    if (!signals.start() || !temp.create(&error)) {
+        if (!error.empty()) std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
+        channel.error(error.empty() ? "cannot watch signals" : error);
+        return 1;
+    }
+    std::optional<FfmpegReport> report;
+    report.emplace(temp.file("ffmpeg.log"));
+
+    // Progress comes on a pipe of its own, unless the line asks for it itself.
+    int progress[2] = {-1, -1};
+    std::vector<std::string> full;
+    if (!hasGlobal(cl, "progress") && pipe2(progress, O_CLOEXEC) == 0)
+        full = {"-progress", "pipe:" + std::to_string(kChildExtraFd)};
+    full.insert(full.end(), args.begin(), args.end());
+    SpawnOptions options;
+    options.extraFd = progress[1];
+    const pid_t pid = spawn(ffmpeg, full, childEnvironment({report->environmentEntry()}), options);
+    const int spawnErrno = errno;
+    if (progress[1] >= 0) close(progress[1]);
+    if (pid < 0) {
+        if (progress[0] >= 0) close(progress[0]);
+        error = "cannot run " + ffmpeg + ": " + std::strerror(spawnErrno);
+        std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
+        channel.error(error);
+        return spawnErrno == ENOENT ? 127 : 126;
+    }
+
+    ProgressParser parser;
+    int progressFd = progress[0];
+    int waitStatus = 0;
+    bool done = false;
+    char buffer[4096];
+    while (!done || progressFd >= 0) {
+        pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {progressFd, POLLIN, 0}};
+        const int r = poll(fds, progressFd >= 0 ? 2 : 1, done ? 100 : -1);
+        if (r < 0 && errno != EINTR) break;
+        if (r == 0 && done) break;  // ended, but someone else holds the pipe
+        if (r > 0 && fds[0].revents) {
+            signals.drain();
+            if (signals.takeToForward()) kill(pid, signals.received());
+        }
+        if (r > 0 && progressFd >= 0 && fds[1].revents) {
+            const ssize_t n = read(progressFd, buffer, sizeof buffer);
+            if (n > 0) {
+                if (parser.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+                    report->update();
+                    channel.progress(parser.doneMs(), report->durationMs());
+                }
+            } else if (n == 0 || errno != EINTR) {
+                close(progressFd);
+                progressFd = -1;
+            }
+        }
+        if (!done) {
+            const pid_t w = waitpid(pid, &waitStatus, WNOHANG);
+            if (w == pid || (w < 0 && errno == ECHILD)) done = true;
+        }
+    }
+    if (progressFd >= 0) close(progressFd);
+    if (!done) waitpid(pid, &waitStatus, 0);
+
+    report->update();
+    const std::string outputName = cl.outputs.empty() ? "" : cl.file(cl.outputs.front());
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
+        const long long total = report->durationMs();
+        channel.progress(total > 0 ? total : parser.doneMs(), total);
+    } else if (WIFSIGNALED(waitStatus)) {
+        channel.error(std::string("stopped by ") + strsignal(WTERMSIG(waitStatus)));
+    } else {
+        error = report->lastError(outputName);
+        channel.error(error.empty()
+                          ? "ffmpeg failed (status " + std::to_string(exitCodeOf(waitStatus)) + ")"
+                          : error);
+    }
+    temp.remove();
+    endLike(waitStatus);
+}
+
+}  // namespace trivane::launcher
