@@ -20,9 +20,10 @@ FileBrowser* findBrowser(QObject* o) {
     return nullptr;
 }
 
-int rowIndex(ZListBox* list, const std::string& name) {
+// The row of the entry whose name has these bytes.
+int rowIndex(FileBrowser* list, const std::string& name) {
     for (int i = 0; i < list->count(); ++i)
-        if (std::string(list->item(i)->getSubItemText(1, 0, false).latin1()) == name) return i;
+        if (std::string(list->entryName(i).latin1()) == name) return i;
     return -1;
 }
 
