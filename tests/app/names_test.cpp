@@ -160,3 +160,30 @@ TEST(Names, TheKeypadWritesIntoTheNameFieldWhileTheListHasTheFocus) {
     EXPECT_EQ(highlighted, 0);
     EXPECT_EQ(phone.gui().outputFile, "//abcef");
 }
+
+TEST(Names, BrowserRowsShowUtf8AndLatin1NamesReadably) {
+    Phone phone;
+    const std::string media = canonicalBox(phone) + "/media";
+    phone.box().write("media/caf\xC3\xA9.mp4", "");                 // UTF-8
+    phone.box().write("media/caf\xE9 (Latin-1).avi", "");           // not UTF-8
+    phone.box().write("media/m\xC3\xBAsica \xE2\x82\xAC.mp3", "");  // UTF-8, beyond Latin-1
+    phone.box().write("media/holiday at the beach with the whole family, part two.mp4", "");
+    phone.box().write(
+        "media/\xC3\x9C"
+        "berall/.keep",
+        "");
+    phone.keys(menuOpen).walkTo(media).highlight("caf\xE9 (Latin-1).avi").then([&] {
+        phone.app().flush();
+        EXPECT_TRUE(matchesReference(phone.app().frame(), "browser_names", 24));
+    });
+    // The sandbox's own name is random, so the box and the row are checked
+    // as text.
+    std::string confirmed;
+    phone.keys({Qt::Key_F1})
+        .then([&] { confirmed = phone.activeWindowText(); })
+        .keys({Qt::Key_Return});
+    ASSERT_EQ(phone.run(), 0);
+    EXPECT_EQ(std::string(phone.gui().inputFile.latin1()), media + "/caf\xE9 (Latin-1).avi");
+    EXPECT_EQ(confirmed, media + "/caf\xC3\xA9 (Latin-1).avi");
+    EXPECT_EQ(Phone::rows(phone.gui().videoList)[1], confirmed);
+}
