@@ -282,12 +282,15 @@ void ZGui::showMessage(const QString& text) {
     delete box;
 }
 
-void ZGui::addPathRow(ZListBox* list, ZListBoxItem*& member, int index, const QString& path) {
+void ZGui::addPathRow(ZListBox* list, ZListBoxItem*& member, ZListBoxItem* heading,
+                      const QString& path) {
     member = new ZListBoxItem(list, "%I%M");
     member->setPixmap(0, QPixmap());
-    // The path's bytes shown as UTF-8, which is how file names are written.
-    member->appendSubItem(1, QString::fromUtf8(path.latin1()), true, nullptr);
-    list->insertItem(member, index, true);
+    member->appendSubItem(1, path.bytesToText(), true, nullptr);
+    // A long path loses folders in its middle; the file name stays in sight.
+    member->setTextElide(ZListBoxItem::ElidePath);
+    // Directly under its heading: rows of one kind pile up newest first.
+    list->insertItem(member, list->index(heading) + 1, true);
 }
 
 void ZGui::slot_fileOpenDlg() {
@@ -295,11 +298,11 @@ void ZGui::slot_fileOpenDlg() {
     dialog->exec();
     if (dialog->resultCode == 1) {
         inputFile = dialog->fileName;
-        showMessage(inputFile);
+        showMessage(inputFile.bytesToText());
         if (tabWidget->currentPageIndex() == 0) {
-            addPathRow(videoList, videoInputPathItem, 1, inputFile);
+            addPathRow(videoList, videoInputPathItem, videoInputItem, inputFile);
         } else {
-            addPathRow(audioList, audioInputPathItem, 1, inputFile);
+            addPathRow(audioList, audioInputPathItem, audioInputItem, inputFile);
         }
     }
     delete dialog;
@@ -309,14 +312,16 @@ void ZGui::slot_fileSaveDlg() {
     ZFileSaveDialog* dialog = new ZFileSaveDialog();
     dialog->exec();
     if (dialog->resultCode == 1) {
+        // The folder's bytes as the file system gave them; the typed name
+        // as its UTF-8 bytes.
         outputFile = dialog->basePath;
         outputFile += "/";
-        outputFile += dialog->fileName;
-        showMessage(outputFile);
+        outputFile += dialog->fileName.textToBytes();
+        showMessage(outputFile.bytesToText());
         if (tabWidget->currentPageIndex() == 0) {
-            addPathRow(videoList, videoOutputPathItem, 3, outputFile);
+            addPathRow(videoList, videoOutputPathItem, videoOutputItem, outputFile);
         } else {
-            addPathRow(audioList, audioOutputPathItem, 3, outputFile);
+            addPathRow(audioList, audioOutputPathItem, audioOutputItem, outputFile);
         }
     } else {
         showMessage("Instruction: Rejected");

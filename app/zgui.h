@@ -68,8 +68,10 @@ private:
     void buildOptionsMenu(ZOptionsMenu* formats, int skinClass);
     // A message box with the title "Title", run until closed.
     void showMessage(const QString& text);
-    // A path row of the page's list at a fixed position.
-    void addPathRow(ZListBox* list, ZListBoxItem*& member, int index, const QString& path);
+    // A path row of the page's list, directly under its heading row; it
+    // shows the path as text (QString::bytesToText).
+    void addPathRow(ZListBox* list, ZListBoxItem*& member, ZListBoxItem* heading,
+                    const QString& path);
     // Runs ./ffmpeg with "-i", the input path, a format's arguments and the
     // output path, and waits for it while the window stays painted; its
     // progress is shown as the screen's status text (format and percentage).

@@ -1,5 +1,8 @@
 #include "ZFileBrowser.h"
 
+#include <algorithm>
+
+#include "FileBrowserItem.h"
 #include "QDir.h"
 #include "QFileInfo.h"
 #include "QStringList.h"
@@ -15,9 +18,11 @@ const QMetaObject* FileBrowser::staticMetaObject() {
     static const QMetaObject meta(
         "FileBrowser", ZListBox::staticMetaObject(),
         {
-            QMetaObject::slot("itemHighlighted(int)", &FileBrowser::itemHighlighted, QMetaData::Private),
+            QMetaObject::slot("itemHighlighted(int)", &FileBrowser::itemHighlighted,
+                              QMetaData::Private),
             QMetaObject::slot("itemSelected(int)", &FileBrowser::itemSelected, QMetaData::Private),
-            QMetaObject::slot("itemClicked(ZListBoxItem*)", &FileBrowser::itemClicked, QMetaData::Private),
+            QMetaObject::slot("itemClicked(ZListBoxItem*)", &FileBrowser::itemClicked,
+                              QMetaData::Private),
         },
         {
             QMetaObject::signal("picked(const QString&)"),
@@ -26,8 +31,8 @@ const QMetaObject* FileBrowser::staticMetaObject() {
     return &meta;
 }
 
-FileBrowser::FileBrowser(const QString& filter, QString rowFormat, QWidget* parent, unsigned int flags,
-                         ZSkinService::WidgetClsID skinClass)
+FileBrowser::FileBrowser(const QString& filter, QString rowFormat, QWidget* parent,
+                         unsigned int flags, ZSkinService::WidgetClsID skinClass)
     : ZListBox(rowFormat, parent, flags, skinClass) {
     fileName = "";
     nameFilter = filter;
@@ -43,61 +48,86 @@ void FileBrowser::picked(const QString& path) { activate_signal("picked(const QS
 
 void FileBrowser::isFilePicked(bool isFile) { activate_signal("isFilePicked(bool)", &isFile); }
 
-void FileBrowser::addRow(const QPixmap& icon, const QString& name, int position) {
-    auto* row = new ZListBoxItem(this, "%I%M");
+void FileBrowser::addRow(const QPixmap& icon, const QString& name, const QString& path,
+                         int position) {
+    auto* row = new FileBrowserItem(this, name, path);
     row->setPixmap(0, icon);
-    row->appendSubItem(1, name, false, nullptr);
     insertItem(row, position, true);
 }
 
+QString FileBrowser::entryName(int index) const {
+    const auto* row = dynamic_cast<const FileBrowserItem*>(listItem(index));
+    return row ? row->name() : QString();
+}
+
+QString FileBrowser::entryPath(int index) const {
+    const auto* row = dynamic_cast<const FileBrowserItem*>(listItem(index));
+    return row ? row->entryPath() : QString();
+}
+
 void FileBrowser::setDir(const QString& path) {
-    // 1. one icon reader for the whole listing
-    RES_ICON_Reader icons;
-    const QPixmap folder = icons.getIcon(folderIcon, false);
-    const QPixmap file = icons.getIcon(fileIcon, false);
-
-    // 2. the old rows go first, whatever becomes of the path
+    // The old rows go first, whatever becomes of the path.
     clear();
+    QString folder = QDir(path).canonicalPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        // Gone, never there, or not a folder: the folder before stays.
+        if (basePath.isEmpty()) return;
+        folder = basePath;
+    }
+    list(folder);
+}
 
-    // 3. a reader for every directory, hidden ones included
-    QDir dir(path, nameFilter, QDir::Name | QDir::IgnoreCase, QDir::All);
+void FileBrowser::list(const QString& folder) {
+    // one icon reader for the whole listing
+    RES_ICON_Reader icons;
+    const QPixmap folderPixmap = icons.getIcon(folderIcon, false);
+    const QPixmap filePixmap = icons.getIcon(fileIcon, false);
+
+    // Entries compose from the folder resolved, so a folder removed while it
+    // is listed still gives paths inside it, never in the root.
+    basePath = folder;
+    const QString prefix = basePath + "/";
+
+    // a reader for every directory, hidden ones included
+    QDir dir(folder, nameFilter, QDir::Name | QDir::IgnoreCase, QDir::All);
     dir.setMatchAllDirs(true);
     dir.setFilter(QDir::Dirs | QDir::Hidden);
 
-    // 4. nothing to list: the list stays empty and basePath stays
-    if (!dir.isReadable()) return;
-
-    // 5. directory rows, in character-code order
     bool sawParent = false;
-    QStringList dirs = dir.entryList(-1, -1);
-    dirs.sort();
-    for (const QString& name : dirs) {
-        if (name == ".") continue;
-        if (name == "..") sawParent = true;
-        addRow(folder, name, -1);
+    // A folder that cannot be read shows no entries, only the way up.
+    if (dir.isReadable()) {
+        // directory rows, in character-code order
+        QStringList dirs = dir.entryList(-1, -1);
+        dirs.sort();
+        for (const QString& name : dirs) {
+            if (name == ".") continue;
+            if (name == "..") sawParent = true;
+            addRow(folderPixmap, name, prefix + name, -1);
+        }
+
+        // file rows after them, the same way
+        dir.setFilter(QDir::Files | QDir::Hidden);
+        QStringList files = dir.entryList(-1, -1);
+        files.sort();
+        for (const QString& name : files) {
+            if (name == ".") continue;
+            if (name == "..") sawParent = true;
+            addRow(filePixmap, name, prefix + name, -1);
+        }
     }
 
-    // 6. file rows after them, the same way
-    dir.setFilter(QDir::Files | QDir::Hidden);
-    QStringList files = dir.entryList(-1, -1);
-    files.sort();
-    for (const QString& name : files) {
-        if (name == ".") continue;
-        if (name == "..") sawParent = true;
-        addRow(file, name, -1);
+    // A way up when the listing gave none. It leads to the parent by name,
+    // which works even when this folder has gone meanwhile.
+    if (!sawParent && basePath != "/" && basePath.length() > 1) {
+        QString parent = basePath;
+        parent.truncate(std::max(1, parent.findRev("/", -1, true)));
+        addRow(folderPixmap, "..", parent, 0);
     }
-
-    // 7. the directory shown, canonical
-    basePath = dir.canonicalPath();
-
-    // 8. a way up when the listing gave none
-    if (!sawParent && basePath != "/" && basePath.length() > 1) addRow(folder, "..", 0);
 }
 
 void FileBrowser::itemHighlighted(int index) {
-    ZListBoxItem* row = item(index);
-    if (!row) return;
-    const QString path = basePath + "/" + row->getSubItemText(1, 0, true);
+    const QString path = entryPath(index);
+    if (path.isNull()) return;
     if (QFileInfo(path).isFile()) {
         fileName = path;
         picked(path);
@@ -109,9 +139,8 @@ void FileBrowser::itemHighlighted(int index) {
 }
 
 void FileBrowser::itemSelected(int index) {
-    ZListBoxItem* row = item(index);
-    if (!row) return;
-    const QString path = basePath + "/" + row->getSubItemText(1, 0, false);
+    const QString path = entryPath(index);
+    if (path.isNull()) return;
     const QFileInfo entry(path);
     if (entry.isDir()) {
         setDir(path);
@@ -121,7 +150,9 @@ void FileBrowser::itemSelected(int index) {
 }
 
 void FileBrowser::itemClicked(ZListBoxItem* clicked) {
-    if (!clicked) return;
-    const QString path = basePath + "/" + clicked->getSubItemText(1, 0, false);
+    const auto* row = dynamic_cast<const FileBrowserItem*>(clicked);
+    if (!row) return;
+    // The row may be out of the list already; read its path before listing.
+    const QString path = row->entryPath();
     if (QFileInfo(path).isDir()) setDir(path);
 }

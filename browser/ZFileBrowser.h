@@ -10,6 +10,15 @@ class ZListBoxItem;
 // A list that shows one directory, directories first, and lets the user walk
 // the file system and pick a file. Choosing a directory row lists that
 // directory in place; highlighting a file row makes it the current pick.
+//
+// Paths are byte strings (one character per byte, see QString): names are
+// kept exactly as the file system gives them, and each row shows its name
+// as text (QString::bytesToText) while keeping the bytes beside it.
+//
+// A folder that can be entered but not listed (no read permission, as a
+// drop-box folder) is still entered: basePath names it and the list holds
+// only the row that leads up. A path that cannot be resolved to a folder
+// (gone, or not a folder) keeps the folder before, listed again.
 class FileBrowser : public ZListBox {
     Q_OBJECT
 public:
@@ -19,6 +28,11 @@ public:
 
     // Replaces all rows by the listing of the directory at path.
     void setDir(const QString& path);
+
+    // The name (bytes) and entry path of a row; null when there is no such
+    // row.
+    QString entryName(int index) const;
+    QString entryPath(int index) const;
 
     QString basePath;  // canonical path of the directory shown
     QString fileName;  // entry path of the file picked, or "" when none
@@ -30,8 +44,10 @@ public:
 private:
     QString nameFilter;
 
+    // Lists the folder at canonical path folder (basePath becomes it).
+    void list(const QString& folder);
     // Adds a row with a folder or file icon; position -1 appends.
-    void addRow(const QPixmap& icon, const QString& name, int position);
+    void addRow(const QPixmap& icon, const QString& name, const QString& path, int position);
 
     // slots
     void itemHighlighted(int index);

@@ -1,14 +1,15 @@
 #include "ZFileSaveDialog.h"
 
+#include "QApplication.h"
 #include "QKeyEvent.h"
 #include "QLabel.h"
 #include "QPixmap.h"
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "ZFileBrowser.h"
-#include "ZSoftKey.h"
 #include "ZMessageDlg.h"
 #include "ZMultiLineEdit.h"
+#include "ZSoftKey.h"
 
 const QMetaObject* ZFileSaveDialog::staticMetaObject() {
     static const QMetaObject meta("ZFileSaveDialog", MyBaseDlg::staticMetaObject());
@@ -48,6 +49,19 @@ void ZFileSaveDialog::keyPressEvent(QKeyEvent* e) {
         lineEdit->setFocus();
         return;
     }
+    // The keypad always writes into the name field, wherever the focus is:
+    // characters (and corrections) the list did not use go there, while the
+    // list keeps the focus for Up, Down and select.
+    const char16_t first = e->text().at(0);
+    const bool typesText = first >= 0x20 && first != 0x7F;
+    const bool writes = typesText || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+    if (writes && !forwarding) {
+        forwarding = true;  // a key the field does not use comes back here
+        QApplication::sendEvent(lineEdit, e);
+        forwarding = false;
+        e->accept();
+        return;
+    }
     ZKbMainWidget::keyPressEvent(e);
 }
 
@@ -59,8 +73,8 @@ void ZFileSaveDialog::accept() {
         MyBaseDlg::accept();
         return;
     }
-    ZMessageDlg* box = new ZMessageDlg("Error", "Please enter a file name.", ZMessageDlg::MessageDlgType(2), 0,
-                                       this, "About", true, 0);
+    ZMessageDlg* box = new ZMessageDlg("Error", "Please enter a file name.",
+                                       ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
     QPixmap picture;
     picture.load("Dialog_Question_Mark.gif");
     box->setIcon(picture);

@@ -26,6 +26,7 @@ public:
 
 private:
     FileBrowser* browser;
+    bool forwarding = false;  // a key is on its way to the name field
 
 protected:
     void accept() override;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,38 @@ void appendCodePoint(std::u16string& out, char32_t cp) {
     }
 }
 
+// Decodes one well-formed UTF-8 sequence at the start of p (n bytes
+// available): returns its length and sets *cp, or 0 when the bytes there are
+// not one (a stray continuation byte, a cut or overlong sequence, a surrogate
+// or a value past U+10FFFF).
+size_t decodeUtf8(const unsigned char* p, size_t n, char32_t* cp) {
+    const unsigned char c = p[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t extra = 0;
+    char32_t v = 0;
+    char32_t min = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1, v = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2, v = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3, v = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (extra >= n) return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (p[k] & 0x3F);
+    }
+    if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    *cp = v;
+    return extra + 1;
+}
+
 }  // namespace
 
 QString::QString(const char* latin1) {
@@ -70,39 +103,56 @@ QString QString::fromUtf8(const char* s, int len) {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     size_t i = 0;
     while (i < n) {
-        const unsigned char c = p[i];
-        int extra = 0;
         char32_t cp = 0;
-        char32_t min = 0;
-        if (c < 0x80) {
-            r.d.push_back(c);
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            r.d.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + static_cast<size_t>(extra) < n;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        const size_t used = decodeUtf8(p + i, n - i, &cp);
+        if (used == 0) {
             // A malformed sequence costs its lead byte; decoding resumes after it.
             r.d.push_back(0xFFFD);
             ++i;
             continue;
         }
         appendCodePoint(r.d, cp);
-        i += extra + 1;
+        i += used;
     }
+    return r;
+}
+
+QString QString::textToBytes() const {
+    if (null) return {};
+    const std::string bytes = utf8();
+    return fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+QString QString::bytesToText() const {
+    QString r;
+    if (null) return r;
+    r.null = false;
+    r.d.reserve(d.size());
+    std::vector<unsigned char> run;  // the bytes since the last wider character
+    auto flush = [&] {
+        size_t i = 0;
+        while (i < run.size()) {
+            char32_t cp = 0;
+            const size_t used = decodeUtf8(run.data() + i, run.size() - i, &cp);
+            if (used == 0) {
+                r.d.push_back(run[i]);
+                ++i;
+            } else {
+                appendCodePoint(r.d, cp);
+                i += used;
+            }
+        }
+        run.clear();
+    };
+    for (char16_t c : d) {
+        if (c < 0x100) {
+            run.push_back(static_cast<unsigned char>(c));
+        } else {
+            flush();
+            r.d.push_back(c);
+        }
+    }
+    flush();
     return r;
 }
 
@@ -139,7 +189,8 @@ std::u32string QString::toUcs4() const {
     out.reserve(d.size());
     for (size_t i = 0; i < d.size(); ++i) {
         const char16_t c = d[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < d.size() && d[i + 1] >= 0xDC00 && d[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < d.size() && d[i + 1] >= 0xDC00 &&
+            d[i + 1] < 0xE000) {
             out.push_back(0x10000 + ((char32_t(c) - 0xD800) << 10) + (d[i + 1] - 0xDC00));
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {

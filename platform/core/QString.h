@@ -41,6 +41,20 @@ public:
 
     const char* latin1() const;
     std::string utf8() const;
+
+    // Byte strings: a string with one character per byte (0..255), as
+    // fromLatin1() makes it and as file names are kept, so that latin1()
+    // gives the bytes back exactly.
+    //
+    // This text's UTF-8 encoding as such a byte string: how typed text
+    // enters a file name.
+    QString textToBytes() const;
+    // The text a byte string reads as: every well-formed UTF-8 sequence
+    // becomes the character it encodes, every other byte the Latin-1
+    // character of the same value. Characters above 0xFF pass unchanged.
+    // Names that are valid UTF-8 thus show as written, and names that are
+    // not still show one readable character per byte.
+    QString bytesToText() const;
     // Code points, with surrogate pairs combined (for text drawing).
     std::u32string toUcs4() const;
 

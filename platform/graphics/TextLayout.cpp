@@ -38,12 +38,15 @@ void wrap(const std::u32string& p, const std::vector<int>& adv, int maxWidth,
         }
         first = false;
         const size_t start = i;
-        size_t breakAt = std::string::npos;  // start of the last blank run
+        size_t breakAt = std::string::npos;     // start of the last blank run
+        size_t slashBreak = std::string::npos;  // just after the last "/" or "-"
         int w = 0;
         size_t j = i;
         for (; j < n; ++j) {
             if (isBlank(p[j]) && j > start && !isBlank(p[j - 1])) breakAt = j;
             if (j > start && w + adv[j] > maxWidth) break;
+            if ((p[j] == U'/' || p[j] == U'-') && j + 1 < n && !isBlank(p[j + 1]))
+                slashBreak = j + 1;
             w += adv[j];
         }
         if (j == n) {
@@ -58,6 +61,11 @@ void wrap(const std::u32string& p, const std::vector<int>& adv, int maxWidth,
         } else if (breakAt != std::string::npos) {
             out.emplace_back(start, breakAt);
             i = breakAt;
+        } else if (slashBreak != std::string::npos) {
+            // A word longer than the line, such as a path: break after a "/"
+            // (or a "-"), so folder and file names stay whole where they can.
+            out.emplace_back(start, slashBreak);
+            i = slashBreak;
         } else {
             out.emplace_back(start, j);  // a word longer than the line
             i = j;

@@ -14,7 +14,8 @@
 //    turns line feeds into blanks and makes one line.
 //  * With Qt::WordBreak (and not SingleLine) lines are wrapped to the
 //    rectangle's width at blanks; the blanks at a wrap are dropped, and a
-//    word too long for a line is broken between characters.
+//    word too long for a line is broken after its last "/" or "-" that fits
+//    (a path wraps between folder names), else between characters.
 //  * Qt::AlignLeft/AlignRight/AlignHCenter place each line across,
 //    Qt::AlignTop/AlignBottom/AlignVCenter the block of lines down (left and
 //    top by default). Centred text that does not divide evenly leans left

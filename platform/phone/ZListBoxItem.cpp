@@ -34,7 +34,78 @@ void drawIcon(QPainter& p, const QRect& box, const QPixmap& pixmap) {
         p.drawPixmap(QRect(x, y, w, h), pixmap);
 }
 
+// The path shortened by whole folder names: the first folders and the last
+// ones (with the file name) are kept, taken alternately from the front and
+// the back while they fit, and "…" stands for the folders between.
+QString elidePath(const QFontMetrics& fm, const QString& text, int maxWidth) {
+    const std::u32string s = text.toUcs4();
+    // Cut points: just after each "/" (the slash stays with the front part).
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == U'/') cuts.push_back(i + 1);
+    const std::u32string ellipsis = U"\u2026";
+    auto widthOf = [&](const std::u32string& t) { return fm.width(QString::fromUcs4(t)); };
+    if (cuts.empty()) return fm.elidedText(text, maxWidth, QFontMetrics::ElideMiddle);
+
+    // The file name (after the last slash) is kept first, with "…/" before it.
+    const std::u32string name = s.substr(cuts.back());
+    const std::u32string lead = ellipsis + U"/";
+    if (widthOf(lead + name) > maxWidth) {
+        const QString shortName = fm.elidedText(QString::fromUcs4(name), maxWidth - widthOf(lead),
+                                                QFontMetrics::ElideMiddle);
+        if (!shortName.isEmpty()) return QString::fromUcs4(lead) + shortName;
+        return fm.elidedText(QString::fromUcs4(name), maxWidth, QFontMetrics::ElideMiddle);
+    }
+    // head: characters kept from the front (always ending in "/"); tail: from
+    // the back (always starting after a "/"). Grow each by one folder in turn.
+    size_t head = 0;
+    size_t tailStart = cuts.back();
+    size_t nextFront = 0;               // index into cuts for the next head
+    size_t nextBack = cuts.size() - 1;  // cuts[nextBack] is tailStart
+    auto fits = [&](size_t h, size_t t) {
+        return widthOf(s.substr(0, h) + ellipsis + U"/" + s.substr(t)) <= maxWidth;
+    };
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        if (nextFront < cuts.size() && cuts[nextFront] < tailStart &&
+            fits(cuts[nextFront], tailStart)) {
+            head = cuts[nextFront++];
+            grew = true;
+        }
+        if (nextBack > 0 && cuts[nextBack - 1] > head && fits(head, cuts[nextBack - 1])) {
+            tailStart = cuts[--nextBack];
+            grew = true;
+        }
+    }
+    // Nothing but a slash between the parts: "…" would not shorten anything.
+    if (head + 1 >= tailStart) return fm.elidedText(text, maxWidth, QFontMetrics::ElideMiddle);
+    std::u32string out = s.substr(0, head) + ellipsis;
+    out += U"/";
+    out += s.substr(tailStart);
+    return QString::fromUcs4(out);
+}
+
 }  // namespace
+
+QString ZListBoxItem::elided(const QFont& font, const QString& text, int width, TextElide elide) {
+    const QFontMetrics fm(font);
+    if (fm.width(text) <= width) return text;
+    switch (elide) {
+        case ElideMiddle:
+            return fm.elidedText(text, width, QFontMetrics::ElideMiddle);
+        case ElidePath:
+            return elidePath(fm, text, width);
+        case ElideEnd:
+        default:
+            return fm.elidedText(text, width, QFontMetrics::ElideRight);
+    }
+}
+
+void ZListBoxItem::setTextElide(TextElide elide) {
+    elide_ = elide;
+    changed();
+}
 
 ZListBoxItem::ZListBoxItem(ZListBox* listBox, const QString& itemType)
     : ZListItem(listBox), type_(itemType) {
@@ -140,6 +211,6 @@ void ZListBoxItem::paint(QPainter& p, const QRect& rect, bool) const {
             if (area.width() <= 0) continue;
         }
         p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
-                   fm.elidedText(first.text, area.width()));
+                   elided(p.font(), first.text, area.width(), elide_));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "QFont.h"
 #include "QPixmap.h"
 #include "QString.h"
 #include "ZListItem.h"
@@ -16,8 +17,8 @@
 // Each column keeps a pixmap (setPixmap) and a list of sub-items, each a
 // text with an optional pixmap (appendSubItem). An icon column draws its
 // pixmap; a text column draws its first sub-item on one line, shortened
-// with an ellipsis when it does not fit. All columns store everything they
-// are given, so values can be read back whatever the column's kind.
+// with an ellipsis when it does not fit (see TextElide for where). All columns store everything
+// they are given, so values can be read back whatever the column's kind.
 class ZListBoxItem : public ZListItem {
 public:
     ZListBoxItem(ZListBox* listBox, const QString& itemType);
@@ -45,6 +46,19 @@ public:
     QPixmap getSubItemPixmap(int column, int subIndex) const;
     int subItemCount(int column) const;
 
+    // Where a text too wide for its column loses characters:
+    //   ElideEnd     at the end ("/var/tmp/win-r2/media/cl…")
+    //   ElideMiddle  in the middle, so the end (a file name's extension)
+    //                stays ("a very lo…ame.mp4")
+    //   ElidePath    whole folder names between the first folders and the
+    //                last, so the file name stays ("/var/tmp/…/media/clip.mp4");
+    //                a file name too long on its own loses its middle.
+    enum TextElide { ElideEnd, ElideMiddle, ElidePath };
+    void setTextElide(TextElide elide);
+    TextElide textElide() const { return elide_; }
+    // The text as drawn into a column of this width in this font.
+    static QString elided(const QFont& font, const QString& text, int width, TextElide elide);
+
     void paint(QPainter& p, const QRect& rect, bool highlighted) const override;
 
     // Width of an icon column and the largest icon drawn in it unscaled.
@@ -67,4 +81,5 @@ private:
 
     QString type_;
     std::vector<Column> columns_;
+    TextElide elide_ = ElideEnd;
 };

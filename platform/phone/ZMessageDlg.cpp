@@ -7,6 +7,7 @@
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
 #include "QPainter.h"
+#include "TextLayout.h"
 #include "ZMainWidget.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
@@ -17,7 +18,8 @@ constexpr int TitleHeight = 22;
 constexpr int Margin = 8;
 constexpr int IconGap = 8;
 constexpr int KeyBarHeight = ZSoftKey::BarHeight;
-constexpr int TallText = 10000;  // height limit when measuring wrapped text
+constexpr int TallText = 100000;  // height limit when measuring wrapped text
+constexpr int ScrollBarWidth = 3;
 
 }  // namespace
 
@@ -40,6 +42,7 @@ void ZMessageDlg::setTitle(const QString& title) {
 
 void ZMessageDlg::setText(const QString& text) {
     text_ = text;
+    firstLine_ = 0;
     place();
     update();
 }
@@ -100,6 +103,28 @@ QSize ZMessageDlg::sizeHint() const {
     return QSize(screen.width(), std::min(h, screen.height() - ZMainWidget::HeaderHeight));
 }
 
+std::vector<QString> ZMessageDlg::wrappedLines() const {
+    const QRect area = textArea(width());
+    const TextLayout layout(font(), QRect(0, 0, area.width(), TallText),
+                            Qt::WordBreak | Qt::AlignLeft, text_);
+    std::vector<QString> out;
+    for (const TextLayout::Line& l : layout.lines()) out.push_back(QString::fromUcs4(l.text));
+    return out;
+}
+
+int ZMessageDlg::lineCount() const { return static_cast<int>(wrappedLines().size()); }
+
+int ZMessageDlg::textRoom() const {
+    return std::max(0, height() - KeyBarHeight - Margin - (TitleHeight + Margin));
+}
+
+int ZMessageDlg::visibleLineCount() const {
+    const QFontMetrics fm(font());
+    const int room = textRoom();
+    if (room < fm.height()) return 1;
+    return 1 + (room - fm.height()) / std::max(1, fm.lineSpacing());
+}
+
 void ZMessageDlg::place() {
     if (!qApp) return;
     const QSize screen = qApp->screenSize();
@@ -128,13 +153,21 @@ void ZMessageDlg::paintEvent(QPaintEvent*) {
     const QRect body(0, TitleHeight, width(), keys.y() - TitleHeight);
     QRect text = textArea(width());
     const QSize is = iconSize();
+    const std::vector<QString> lines = wrappedLines();
+    const int total = static_cast<int>(lines.size());
+    const int shown = visibleLineCount();
+    const bool scrolls = total > shown;
     const int content = std::max(text.height(), is.height());
-    // Text and icon share the middle line of the content.
-    text = QRect(text.x(), text.y() + (content - text.height()) / 2, text.width(), text.height());
+    if (!scrolls) {
+        // Text and icon share the middle line of the content.
+        text =
+            QRect(text.x(), text.y() + (content - text.height()) / 2, text.width(), text.height());
+    }
     text = text & body.adjusted(0, 0, 0, -Margin);
     if (!icon_.isNull()) {
-        const QRect iconRect(Margin, TitleHeight + Margin + (content - is.height()) / 2, is.width(),
-                             is.height());
+        const int iconTop =
+            scrolls ? TitleHeight + Margin : TitleHeight + Margin + (content - is.height()) / 2;
+        const QRect iconRect(Margin, iconTop, is.width(), is.height());
         if (is == icon_.size())
             p.drawPixmap(iconRect.topLeft(), icon_);
         else
@@ -142,7 +175,25 @@ void ZMessageDlg::paintEvent(QPaintEvent*) {
     }
     p.setFont(font());
     p.setPen(ZStyle::text());
-    p.drawText(text, Qt::WordBreak | Qt::AlignLeft | Qt::AlignTop, text_);
+    if (!scrolls) {
+        p.drawText(text, Qt::WordBreak | Qt::AlignLeft | Qt::AlignTop, text_);
+    } else {
+        const QFontMetrics fm(font());
+        const int first = std::clamp(firstLine_, 0, total - shown);
+        for (int k = 0; k < shown; ++k) {
+            const QRect line(text.x(), text.y() + k * fm.lineSpacing(), text.width(), fm.height());
+            p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::SingleLine,
+                       lines[static_cast<size_t>(first + k)]);
+        }
+        // Which part of the text is in view, along the right edge.
+        const QRect track(width() - Margin / 2 - ScrollBarWidth, text.y(), ScrollBarWidth,
+                          shown * fm.lineSpacing());
+        const QColor f = ZStyle::frame();
+        p.fillRect(track, QColor(f.red(), f.green(), f.blue(), 40));
+        const int length = std::max(8, track.height() * shown / total);
+        const int y = track.y() + (track.height() - length) * first / (total - shown);
+        p.fillRect(QRect(track.x(), y, ScrollBarWidth, length), f);
+    }
 
     // The frame: the sides and the top, under the title strip's edge.
     p.setPen(ZStyle::frame());
@@ -167,9 +218,21 @@ void ZMessageDlg::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_F2:
             pressKey(false);
             return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            const int most = lineCount() - visibleLineCount();
+            if (most <= 0) break;  // everything is in view
+            const int to = std::clamp(firstLine_ + (e->key() == Qt::Key_Down ? 1 : -1), 0, most);
+            if (to != firstLine_) {
+                firstLine_ = to;
+                update();
+            }
+            return;
+        }
         default:
-            QDialog::keyPressEvent(e);
+            break;
     }
+    QDialog::keyPressEvent(e);
 }
 
 void ZMessageDlg::mousePressEvent(QMouseEvent* e) {

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <vector>
+
 #include "QDialog.h"
 #include "QPixmap.h"
 #include "QString.h"
 
 // A message box: a framed box across the bottom of the screen, over the
 // window below, with a title strip, the text (word-wrapped; a word too long
-// for a line, such as a path, is broken between characters), an optional
-// icon to the left of the text, and its own soft-key strip at the bottom
-// where the phone's soft keys are.
+// for a line, such as a path, is broken after a "/" where it can be, else
+// between characters), an optional icon to the left of the text, and its own
+// soft-key strip at the bottom where the phone's soft keys are.
+//
+// The box grows with its text up to the screen below the window's title
+// bar. Text longer than that shows from its first line, with a slim bar at
+// the right edge telling which part is in view; Up and Down scroll it a line
+// at a time, down to its last line.
 //
 // Run it with exec(); it returns when the user closes it:
 //
@@ -49,6 +56,13 @@ public:
     void show() override;
     QSize sizeHint() const override;
 
+    // The text as wrapped to the box's width, the first line in view and how
+    // many lines fit.
+    std::vector<QString> wrappedLines() const;
+    int lineCount() const;
+    int firstVisibleLine() const { return firstLine_; }
+    int visibleLineCount() const;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -58,6 +72,8 @@ private:
     void pressKey(bool left);
     QSize iconSize() const;
     QRect textArea(int boxWidth) const;
+    // Height the text may take in the box as placed.
+    int textRoom() const;
     void place();
 
     QString title_;
@@ -65,4 +81,5 @@ private:
     MessageDlgType type_;
     int timeout_;
     QPixmap icon_;
+    int firstLine_ = 0;
 };

@@ -141,7 +141,7 @@ TEST_F(Flow, InputChosenOnTheVideoPageServesTheAudioPage) {
     EXPECT_EQ(runs[0].args, (Texts{"-i", newer, "-acodec", "ac3", "//sound"}));
 }
 
-TEST_F(Flow, NonAsciiNamesAreConfirmedAsStoredAndShownDecoded) {
+TEST_F(Flow, NonAsciiNamesAreStoredAsBytesAndShownDecoded) {
     phone.box().write("media/m\xC3\xBAsica.mp3", "x");
     std::string message;
     phone.keys(menuOpen)
@@ -153,9 +153,8 @@ TEST_F(Flow, NonAsciiNamesAreConfirmedAsStoredAndShownDecoded) {
     EXPECT_EQ(phone.run(), 0);
     const std::string bytes = media + "/m\xC3\xBAsica.mp3";
     EXPECT_EQ(std::string(phone.gui().inputFile.latin1()), bytes);
-    // The message shows the stored string (each byte one character) ...
-    EXPECT_EQ(message, QString::fromLatin1(bytes.c_str()).utf8());
-    // ... the row the bytes read as UTF-8.
+    // The message and the row both read the bytes as UTF-8.
+    EXPECT_EQ(message, bytes);
     EXPECT_EQ(Phone::rows(phone.gui().videoList)[1], bytes);
 }
 

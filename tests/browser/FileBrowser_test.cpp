@@ -1,20 +1,22 @@
 // The directory browser on real temporary trees, driven through the keys
 // where the list's own notifications matter.
-#include "ZFileBrowser.h"
-
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QApplication.h"
+#include "ZFileBrowser.h"
 #include "ZKbMainWidget.h"
 #include "ZListBoxItem.h"
 #include "offscreen/OffscreenScreen.h"
@@ -55,7 +57,8 @@ protected:
         window->setContentWidget(browser);
         window->show();
         browser->setFocus();
-        QObject::connect(browser, "2picked(const QString&)", &recorder, "1onPicked(const QString&)");
+        QObject::connect(browser, "2picked(const QString&)", &recorder,
+                         "1onPicked(const QString&)");
         QObject::connect(browser, "2isFilePicked(bool)", &recorder, "1onIsFile(bool)");
     }
     void TearDown() override {
@@ -75,10 +78,10 @@ protected:
             out.push_back(browser->item(i)->getSubItemText(1, 0, false).latin1());
         return out;
     }
+    // The row of the entry with these bytes as its name.
     int row(const std::string& name) const {
-        const Texts r = rows();
-        for (size_t i = 0; i < r.size(); ++i)
-            if (r[i] == name) return static_cast<int>(i);
+        for (int i = 0; i < browser->count(); ++i)
+            if (std::string(browser->entryName(i).latin1()) == name) return i;
         return -1;
     }
     void press(int key, int times = 1) {
@@ -157,7 +160,8 @@ TEST_F(Browser, HighlightPicksFilesAndSignals) {
     EXPECT_EQ(std::string(browser->fileName.latin1()), path);
     highlight("sub");
     EXPECT_EQ(browser->fileName, "");
-    EXPECT_EQ(recorder.log, (Texts{"not a file", "not a file", "picked " + path, "file", "not a file"}));
+    EXPECT_EQ(recorder.log,
+              (Texts{"not a file", "not a file", "picked " + path, "file", "not a file"}));
 
     // Selecting a file row picks it too, without a signal; listing another
     // folder keeps the pick.
@@ -170,7 +174,7 @@ TEST_F(Browser, HighlightPicksFilesAndSignals) {
     EXPECT_EQ(std::string(browser->fileName.latin1()), path);
 }
 
-TEST_F(Browser, UnlistableOrVanishedFoldersEmptyTheListAndKeepTheBasePath) {
+TEST_F(Browser, PathsThatAreNoFolderKeepTheFolderBeforeListed) {
     dir("gone");
     file("a file");
     browser->setDir(QString::fromLatin1(root.c_str()));
@@ -182,7 +186,7 @@ TEST_F(Browser, UnlistableOrVanishedFoldersEmptyTheListAndKeepTheBasePath) {
     for (const std::string& bad : {root + "/a file", root + "/missing", root + "/a file/below"}) {
         browser->setDir(QString::fromLatin1(root.c_str()));
         browser->setDir(QString::fromLatin1(bad.c_str()));
-        EXPECT_TRUE(rows().empty()) << bad;
+        EXPECT_EQ(rows(), (Texts{"..", "a file"})) << bad;
         EXPECT_EQ(std::string(browser->basePath.latin1()), root) << bad;
     }
     // A highlighted row whose file is gone reports "not a file".
@@ -192,6 +196,104 @@ TEST_F(Browser, UnlistableOrVanishedFoldersEmptyTheListAndKeepTheBasePath) {
     highlight("a file");
     EXPECT_EQ(browser->fileName, "");
     EXPECT_EQ(recorder.log.back(), "not a file");
+}
+
+TEST_F(Browser, FolderRemovedWhileShownStillLeadsUpAndNeverIntoTheRoot) {
+    file("shown/inner.mp4");
+    browser->setDir(QString::fromLatin1((root + "/shown").c_str()));
+    fs::remove_all(root + "/shown");
+    // Entries keep composing inside the folder that was listed.
+    EXPECT_EQ(std::string(browser->entryPath(row("inner.mp4")).latin1()),
+              root + "/shown/inner.mp4");
+    choose("inner.mp4");
+    EXPECT_EQ(browser->fileName, "");
+    // Listing it again cannot resolve it: the folder before (itself) stays,
+    // now with the way up only, and that way up still works.
+    browser->setDir(QString::fromLatin1((root + "/shown").c_str()));
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/shown");
+    EXPECT_EQ(rows(), (Texts{".."}));
+    choose("..");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root);
+    EXPECT_EQ(rows(), (Texts{".."}));
+}
+
+// Runs fn as an unprivileged user (in a child, when the tests run as root,
+// since root reads every folder) and returns what it wrote.
+std::string asUnprivileged(const std::function<std::string()>& fn) {
+    if (geteuid() != 0) return fn();
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string out = "could not drop privileges";
+        if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+            setresuid(65534, 65534, 65534) == 0)
+            out = fn();
+        [[maybe_unused]] const ssize_t w = write(fds[1], out.data(), out.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST_F(Browser, FoldersThatCannotBeListedAreEnteredWithAWayUp) {
+    // Others may pass through the test folder; the two folders below cannot
+    // be listed by anyone but root: one closed, one a drop box (write and
+    // pass, no read).
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                              fs::perms::group_read | fs::perms::others_read);
+    file("closed/secret.mp4");
+    file("dropbox/letter.txt");
+    chmod((root + "/closed").c_str(), 0);
+    chmod((root + "/dropbox").c_str(), 0333);
+    const std::string seen = asUnprivileged([&] {
+        std::string out;
+        for (const char* name : {"closed", "dropbox"}) {
+            browser->setDir(QString::fromLatin1(root.c_str()));
+            choose(name);
+            out += std::string(browser->basePath.latin1()) + "|";
+            for (const std::string& r : rows()) out += r + ",";
+            choose("..");
+            out += std::string(browser->basePath.latin1()) + "\n";
+        }
+        return out;
+    });
+    chmod((root + "/closed").c_str(), 0755);
+    chmod((root + "/dropbox").c_str(), 0755);
+    EXPECT_EQ(seen, root + "/closed|..," + root + "\n" + root + "/dropbox|..," + root + "\n");
+}
+
+TEST_F(Browser, RowsShowNamesAsTextAndKeepTheirBytes) {
+    const std::string names[] = {"caf\xC3\xA9.mp4", "caf\xE9.mp4", "\xE2\x82\xAC \xE6\x97\xA5.mp3",
+                                 "\xF0\x9F\x8E\xA5.avi"};
+    for (const auto& n : names) file(n);
+    dir("d\xC3\xADr");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    Texts shown;
+    for (int i = 0; i < browser->count(); ++i)
+        shown.push_back(browser->item(i)->getSubItemText(1, 0, false).utf8());
+    EXPECT_EQ(shown, (Texts{"..", "d\xC3\xADr", "caf\xC3\xA9.mp4", "caf\xC3\xA9.mp4",
+                            "\xE2\x82\xAC \xE6\x97\xA5.mp3", "\xF0\x9F\x8E\xA5.avi"}));
+    // Two names that show alike still pick their own files.
+    for (int i = 2; i < browser->count(); ++i) {
+        if (browser->currentItem() < 0) press(Qt::Key_Down);
+        while (browser->currentItem() < i) press(Qt::Key_Down);
+        const std::string bytes = browser->entryName(i).latin1();
+        EXPECT_EQ(std::string(browser->fileName.latin1()), root + "/" + bytes);
+        EXPECT_TRUE(fs::is_regular_file(browser->fileName.latin1())) << bytes;
+    }
+    EXPECT_EQ(std::string(browser->entryName(2).latin1()), "caf\xC3\xA9.mp4");
+    EXPECT_EQ(std::string(browser->entryName(3).latin1()), "caf\xE9.mp4");
+    choose("d\xC3\xADr");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/d\xC3\xADr");
 }
 
 TEST_F(Browser, RootListsItsOwnParentAndGetsNoExtraRow) {

@@ -1,7 +1,8 @@
 #include "QString.h"
-#include "QStringList.h"
 
 #include <gtest/gtest.h>
+
+#include "QStringList.h"
 
 TEST(QString, NullAndEmptyAreDistinct) {
     QString null;
@@ -39,18 +40,65 @@ TEST(QString, Utf8DecodingAndEncoding) {
         {"caf\xC3\xA9", u"caf\u00E9"},
         {"\xE2\x82\xAC", u"\u20AC"},
         {"\xF0\x9F\x8E\xA5", u"\U0001F3A5"},
-        {"bad\xE9x", u"bad\uFFFDx"},           // Latin-1 byte that is not UTF-8
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},         // overlong encoding
-        {"cut\xE2\x82", u"cut\uFFFD\uFFFD"},   // truncated at the end
+        {"bad\xE9x", u"bad\uFFFDx"},              // Latin-1 byte that is not UTF-8
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong encoding
+        {"cut\xE2\x82", u"cut\uFFFD\uFFFD"},      // truncated at the end
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QString::fromUtf8(c.in).utf16(), c.expect) << c.in;
     }
-    EXPECT_EQ(QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x8E\xA5").utf8(), "caf\xC3\xA9 \xF0\x9F\x8E\xA5");
+    EXPECT_EQ(QString::fromUtf8("caf\xC3\xA9 \xF0\x9F\x8E\xA5").utf8(),
+              "caf\xC3\xA9 \xF0\x9F\x8E\xA5");
     // Display text of a Latin-1 path: its bytes read as UTF-8.
     const QString path = QString::fromLatin1("/m\xC3\xBAsica");
     EXPECT_EQ(QString::fromUtf8(path.latin1()).utf16(), u"/m\u00FAsica");
+}
+
+// Byte strings (one character per byte) read as text and typed text turned
+// into bytes: what every file name goes through on its way to the screen and
+// back to the system.
+TEST(QString, BytesReadAsTextWhereTheyAreUtf8AndAsLatin1Elsewhere) {
+    struct Case {
+        const char* bytes;
+        std::u16string text;
+    } cases[] = {
+        {"plain name.mp4", u"plain name.mp4"},
+        {"caf\xC3\xA9.mp4", u"caf\u00E9.mp4"},
+        {"\xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC", u"\u20AC \u65E5\u672C"},
+        {"\xF0\x9F\x8E\xA5", u"\U0001F3A5"},
+        {"caf\xE9.mp4", u"caf\u00E9.mp4"},                    // Latin-1 byte, not UTF-8
+        {"caf\xE9/m\xC3\xBAsica", u"caf\u00E9/m\u00FAsica"},  // both kinds in one path
+        {"\xC0\xAF", u"\u00C0\u00AF"},                        // overlong: two Latin-1 bytes
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"},              // encoded surrogate
+        {"cut\xE2\x82", u"cut\u00E2\u0082"},                  // sequence cut at the end
+        {"\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},    // past U+10FFFF
+        {"\x80\xC3\xA9\xBF", u"\u0080\u00E9\u00BF"},          // stray continuation bytes
+    };
+    for (const auto& c : cases) {
+        const QString bytes = QString::fromLatin1(c.bytes);
+        const QString text = bytes.bytesToText();
+        EXPECT_EQ(text.utf16(), c.text) << c.bytes;
+        // The bytes themselves are not touched.
+        EXPECT_EQ(std::string(bytes.latin1()), c.bytes);
+    }
+    EXPECT_TRUE(QString().bytesToText().isNull());
+    EXPECT_FALSE(QString("").bytesToText().isNull());
+}
+
+TEST(QString, TypedTextBecomesItsUtf8BytesAndReadsBackTheSame) {
+    const std::u16string typed[] = {
+        u"plain \"quoted\" name", u"m\u00FAsica\u20AC.mp4", u"\u65E5\u672C\u8A9E",
+        u"\U0001F3A5 clip",       u"\u00FF\u0100",
+    };
+    for (const auto& t : typed) {
+        const QString text = QString::fromUtf16(t);
+        const QString bytes = text.textToBytes();
+        EXPECT_EQ(std::string(bytes.latin1()), text.utf8());  // no '?' for anything
+        EXPECT_EQ(bytes.bytesToText(), text);
+    }
+    EXPECT_EQ(std::string(QString::fromUtf16(u"\u20AC").textToBytes().latin1()), "\xE2\x82\xAC");
+    EXPECT_TRUE(QString().textToBytes().isNull());
 }
 
 TEST(QString, ComparisonWithEightBitStrings) {
@@ -73,8 +121,10 @@ TEST(QString, FindRevAndRemoveAsUsedForProgramDirectory) {
     for (const auto& c : cases) {
         QString s(c.path);
         const int slash = s.findRev("/", -1, true);
-        if (slash >= 0) s.remove(slash + 1, s.length());  // a count past the end removes to the end
-        else s = "";
+        if (slash >= 0)
+            s.remove(slash + 1, s.length());  // a count past the end removes to the end
+        else
+            s = "";
         EXPECT_EQ(s, c.dir) << c.path;
         EXPECT_FALSE(s.isNull());
     }
@@ -89,7 +139,8 @@ TEST(QString, FindRevAndRemoveAsUsedForProgramDirectory) {
 }
 
 TEST(QString, ArgFillsLowestMarkerOnce) {
-    EXPECT_EQ(QString("<img src=%1/img/icon.png>").arg(QString("./"), 0), "<img src=.//img/icon.png>");
+    EXPECT_EQ(QString("<img src=%1/img/icon.png>").arg(QString("./"), 0),
+              "<img src=.//img/icon.png>");
     EXPECT_EQ(QString("%2 then %1").arg(QString("x")), "%2 then x");
     EXPECT_EQ(QString("%1 and %1").arg(QString("x")), "x and %1");
     EXPECT_EQ(QString("none").arg(QString("x")), "none x");

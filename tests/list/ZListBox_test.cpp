@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ListTestSupport.h"
+#include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QPainter.h"
 #include "ZListBoxItem.h"
@@ -608,3 +609,51 @@ TEST_F(ListBoxTest, TheListDeclaresItsSignalsAndSlots) {
 }
 
 }  // namespace
+
+// Where a row's text loses characters when it is too wide: a path keeps its
+// file name, a name keeps its end.
+TEST(ListRowText, LongPathsLoseFoldersInTheMiddleAndKeepTheFileName) {
+    const QFont font;
+    const QFontMetrics fm(font);
+    const QString path = "/var/tmp/win-r2/media/clip.mp4";
+    auto w = [&](const char* utf8) { return fm.width(QString::fromUtf8(utf8)); };
+    struct Case {
+        QString text;
+        int width;
+        ZListBoxItem::TextElide elide;
+        const char* expect;  // UTF-8
+    } cases[] = {
+        {path, fm.width(path), ZListBoxItem::ElidePath, "/var/tmp/win-r2/media/clip.mp4"},
+        {path, fm.width(path), ZListBoxItem::ElideEnd, "/var/tmp/win-r2/media/clip.mp4"},
+        {path, w("/var/tmp/\u2026/media/clip.mp4"), ZListBoxItem::ElidePath,
+         "/var/tmp/\u2026/media/clip.mp4"},
+        {path, w("/var/tmp/\u2026/media/clip.mp4") + 3, ZListBoxItem::ElidePath,
+         "/var/tmp/\u2026/media/clip.mp4"},
+        {path, w("/\u2026/clip.mp4"), ZListBoxItem::ElidePath, "/\u2026/clip.mp4"},
+        {path, w("/var/\u2026/clip.mp4"), ZListBoxItem::ElidePath, "/var/\u2026/clip.mp4"},
+        {"//clip.mp4", w("//clip.mp4"), ZListBoxItem::ElidePath, "//clip.mp4"},
+    };
+    for (const auto& c : cases) {
+        const QString out = ZListBoxItem::elided(font, c.text, c.width, c.elide);
+        EXPECT_EQ(out.utf8(), c.expect) << c.width;
+        EXPECT_LE(fm.width(out), c.width);
+    }
+
+    // Too narrow even for the file name: its middle goes, its end stays.
+    const QString tight =
+        ZListBoxItem::elided(font, "/media/a-rather-long-file-name.mp4",
+                             w("\u2026/a-rat\u2026.mp4"), ZListBoxItem::ElidePath);
+    EXPECT_TRUE(tight.startsWith(QString::fromUtf8("\u2026/a"))) << tight.utf8();
+    EXPECT_TRUE(tight.endsWith(".mp4")) << tight.utf8();
+    EXPECT_LE(fm.width(tight), w("\u2026/a-rat\u2026.mp4"));
+
+    // Names: the middle goes, the extension stays; the default cuts the end.
+    const QString name = "holiday-at-the-beach-2007-part-two.mp4";
+    const int narrow = fm.width(name) / 2;
+    const QString middle = ZListBoxItem::elided(font, name, narrow, ZListBoxItem::ElideMiddle);
+    EXPECT_TRUE(middle.startsWith("holi") && middle.endsWith("two.mp4")) << middle.utf8();
+    EXPECT_TRUE(middle.contains(QString::fromUtf8("\u2026")));
+    EXPECT_LE(fm.width(middle), narrow);
+    const QString end = ZListBoxItem::elided(font, name, narrow, ZListBoxItem::ElideEnd);
+    EXPECT_TRUE(end.startsWith("holi") && end.endsWith(QString::fromUtf8("\u2026"))) << end.utf8();
+}

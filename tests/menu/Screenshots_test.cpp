@@ -90,6 +90,18 @@ TEST_F(Screens, MessageBoxWithALongPath) {
     EXPECT_TRUE(matchesReference(phone.frame(), "message_box", Tolerance));
 }
 
+TEST_F(Screens, MessageBoxWithAPathTooLongForTheScreenScrolledToItsEnd) {
+    std::string path = "/media/card";
+    for (int i = 0; path.size() < 900; ++i) path += "/holidays-" + std::to_string(2000 + i);
+    path += "/beach-with-the-whole-family.mp4";
+    ZMessageDlg box("Title", QString::fromLatin1(path.c_str()), ZMessageDlg::TypeConfirm, 0,
+                    w.window, "About", true, 0);
+    box.show();
+    EXPECT_TRUE(matchesReference(phone.frame(), "message_box_long_path_top", Tolerance));
+    for (int i = 0; i < box.lineCount(); ++i) phone.press(Qt::Key_Down);
+    EXPECT_TRUE(matchesReference(phone.frame(), "message_box_long_path_end", Tolerance));
+}
+
 TEST_F(Screens, EditFieldWithText) {
     // As the save dialog lays it out: a caption line, the field, settings.
     auto* page = new QWidget(w.window);

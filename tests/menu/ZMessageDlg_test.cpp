@@ -147,6 +147,67 @@ TEST_F(MessageBox, LongPathsWrapAndMakeTheBoxTaller) {
     delete huge;
 }
 
+// A path as long as the system allows (4087 bytes), of short folder names.
+QString longestPath() {
+    std::string p;
+    for (int i = 0; p.size() < 4070; ++i) p += "/folder" + std::to_string(i);
+    p += "/the_end.mp4";
+    p.insert(1, std::string(4087 - p.size(), 'x'));
+    return QString::fromLatin1(p.c_str());
+}
+
+TEST_F(MessageBox, PathsWrapBetweenFolderNamesAndLongOnesScrollToTheirEnd) {
+    const QString path = longestPath();
+    ASSERT_EQ(path.length(), 4087);
+    ZMessageDlg* box = make(path);
+    std::vector<QString> lines;
+    int total = 0, shown = 0, atEnd = -1, afterMore = -1, afterUp = -1;
+    QImage top, bottom;
+    phone.screen().whenIdle([&] {
+        lines = box->wrappedLines();
+        total = box->lineCount();
+        shown = box->visibleLineCount();
+        top = phone.frame().copy();
+        for (int i = 0; i < total; ++i) phone.screen().postKey(Qt::Key_Down);
+    });
+    phone.screen().whenIdle([&] {
+        atEnd = box->firstVisibleLine();
+        bottom = phone.frame().copy();
+        phone.screen().postKey(Qt::Key_Down);
+    });
+    phone.screen().whenIdle([&] {
+        afterMore = box->firstVisibleLine();
+        phone.screen().postKey(Qt::Key_Up);
+    });
+    phone.screen().whenIdle([&] {
+        afterUp = box->firstVisibleLine();
+        EXPECT_TRUE(box->isVisible());  // scrolling does not close it
+        phone.screen().postKey(Qt::Key_Return);
+    });
+    EXPECT_EQ(box->exec(), 1);
+
+    // Every character is on a line, lines end at a "/" (the first, one long
+    // name, is broken where it must be), and the file name is whole on the
+    // last line.
+    QString joined;
+    for (const QString& l : lines) joined += l;
+    EXPECT_EQ(joined, path);
+    ASSERT_GT(lines.size(), 3u);
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith("/")) << i << ": " << lines[i].latin1();
+    EXPECT_TRUE(lines.back().endsWith("/the_end.mp4") || lines.back() == "the_end.mp4");
+
+    EXPECT_LT(shown, total);
+    EXPECT_GE(shown, 3);
+    EXPECT_EQ(atEnd, total - shown);
+    EXPECT_EQ(afterMore, total - shown);
+    EXPECT_EQ(afterUp, total - shown - 1);
+    EXPECT_FALSE(top == bottom);
+    // The box stays below the window's title however long the text.
+    EXPECT_GE(box->geometry().top(), 22);
+    delete box;
+}
+
 TEST_F(MessageBox, IconGoesLeftOfTheTextScaledDownWhenLarge) {
     ZMessageDlg* box = make("Please enter a file name.");
     const int plainHeight = box->sizeHint().height();

@@ -1,15 +1,15 @@
 #include "Phone.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
+#include "KeyNames.h"
 #include "QEventLoop.h"
 #include "ZFileBrowser.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
 #include "ZMessageDlg.h"
-#include "KeyNames.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,9 +20,10 @@ FileBrowser* findBrowser(QObject* o) {
     return nullptr;
 }
 
-int rowIndex(ZListBox* list, const std::string& name) {
+// The row of the entry whose name has these bytes.
+int rowIndex(FileBrowser* list, const std::string& name) {
     for (int i = 0; i < list->count(); ++i)
-        if (std::string(list->item(i)->getSubItemText(1, 0, false).latin1()) == name) return i;
+        if (std::string(list->entryName(i).latin1()) == name) return i;
     return -1;
 }
 
@@ -51,7 +52,7 @@ Phone& Phone::keys(std::vector<int> keys) {
 }
 
 Phone& Phone::type(const std::string& text) {
-    screen().whenIdle([this, text] { screen().postText(QString::fromLatin1(text.c_str())); });
+    screen().whenIdle([this, text] { screen().postText(QString::fromUtf8(text.c_str())); });
     return *this;
 }
 
@@ -101,7 +102,8 @@ FileBrowser* Phone::activeBrowser() const {
 
 std::vector<std::string> Phone::rows(ZListBox* list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->getSubItemText(1, 0, false).utf8());
+    for (int i = 0; i < list->count(); ++i)
+        out.push_back(list->item(i)->getSubItemText(1, 0, false).utf8());
     return out;
 }
 

@@ -30,6 +30,7 @@ public:
 
     // Queues a step that presses the keys (Qt::Key codes) in order.
     Phone& keys(std::vector<int> keys);
+    // Queues typing text (UTF-8), one character per key.
     Phone& type(const std::string& text);
     // Queues a step that runs fn (for assertions in the middle of a scenario).
     Phone& then(std::function<void()> fn);
