@@ -10,12 +10,12 @@ inline void fuzzCheck(bool cond) {
     if (!cond) std::abort();
 }
 
-// What every decoded image must satisfy; touches every pixel so that the
-// sanitizers see any bad buffer.
-inline void checkDecoded(const QImage& img) {
+// What every decoded image must satisfy (maxSide: the bound it was decoded
+// with); touches every pixel so that the sanitizers see any bad buffer.
+inline void checkDecoded(const QImage& img, int maxSide = ImageIO::MaxDimension) {
     if (img.isNull()) return;
     fuzzCheck(img.width() > 0 && img.height() > 0);
-    fuzzCheck(img.width() <= ImageIO::MaxDimension && img.height() <= ImageIO::MaxDimension);
+    fuzzCheck(img.width() <= maxSide && img.height() <= maxSide);
     volatile QRgb sum = 0;
     for (int y = 0; y < img.height(); ++y) {
         const QRgb* row = img.constScanLine(y);

@@ -14,9 +14,9 @@
 
 namespace {
 
-bool sizeAllowed(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= ImageIO::MaxDimension && h <= ImageIO::MaxDimension &&
-           w * h <= ImageIO::MaxPixels;
+bool sizeAllowed(int64_t w, int64_t h, int maxSide) {
+    const int64_t side = std::min(maxSide, ImageIO::MaxDimension);
+    return w > 0 && h > 0 && w <= side && h <= side && w * h <= ImageIO::MaxPixels;
 }
 
 // ---- PNG ------------------------------------------------------------------
@@ -46,7 +46,7 @@ struct PngDecode {
     bool hasAlpha = false;
 };
 
-bool decodePngInto(const uint8_t* data, size_t size, PngDecode& st) {
+bool decodePngInto(const uint8_t* data, size_t size, int maxSide, PngDecode& st) {
     MemoryReader src{data, size, 0};
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngSilentWarning);
@@ -61,14 +61,15 @@ bool decodePngInto(const uint8_t* data, size_t size, PngDecode& st) {
         return false;
     }
     png_set_read_fn(png, &src, pngReadFromMemory);
-    png_set_user_limits(png, ImageIO::MaxDimension, ImageIO::MaxDimension);
+    const int side = std::clamp(maxSide, 1, ImageIO::MaxDimension);
+    png_set_user_limits(png, static_cast<png_uint_32>(side), static_cast<png_uint_32>(side));
     png_set_chunk_malloc_max(png, 8u * 1024 * 1024);
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
-    if (!sizeAllowed(w, h)) {
+    if (!sizeAllowed(w, h, maxSide)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -177,10 +178,10 @@ struct GifCloser {
 // canvas of the logical screen's size. The canvas is made only once the
 // whole frame has decoded, so that a short file declaring a large picture
 // costs no more memory than its data holds.
-QImage readFrame(GifFileType* gif, int transparent) {
+QImage readFrame(GifFileType* gif, int transparent, int maxSide) {
     if (DGifGetImageDesc(gif) != GIF_OK) return {};
     const GifImageDesc& desc = gif->Image;
-    if (!sizeAllowed(desc.Width, desc.Height)) return {};
+    if (!sizeAllowed(desc.Width, desc.Height, maxSide)) return {};
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0) return {};
 
@@ -231,19 +232,19 @@ ImageIO::Kind ImageIO::sniff(const uint8_t* data, size_t size) {
     return Kind::Unknown;
 }
 
-QImage ImageIO::decode(const uint8_t* data, size_t size) {
+QImage ImageIO::decode(const uint8_t* data, size_t size, int maxSide) {
     switch (sniff(data, size)) {
         case Kind::Png:
-            return decodePng(data, size);
+            return decodePng(data, size, maxSide);
         case Kind::Gif:
-            return decodeGif(data, size);
+            return decodeGif(data, size, maxSide);
         case Kind::Unknown:
             break;
     }
     return {};
 }
 
-QImage ImageIO::decodePng(const uint8_t* data, size_t size) {
+QImage ImageIO::decodePng(const uint8_t* data, size_t size, int maxSide) {
     if (sniff(data, size) != Kind::Png) return {};
     // libpng sets aside (and clears) the memory a chunk claims before it
     // reads the chunk, so a short file claiming a huge chunk would cost a
@@ -258,17 +259,17 @@ QImage ImageIO::decodePng(const uint8_t* data, size_t size) {
         present += 12 + size_t(length);
     }
     PngDecode st;
-    if (!decodePngInto(data, present, st)) return {};
+    if (!decodePngInto(data, present, maxSide, st)) return {};
     return st.image;
 }
 
-QImage ImageIO::decodeGif(const uint8_t* data, size_t size) {
+QImage ImageIO::decodeGif(const uint8_t* data, size_t size, int maxSide) {
     if (sniff(data, size) != Kind::Gif) return {};
     MemoryReader src{data, size, 0};
     int err = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&src, gifReadFromMemory, &err));
     if (!gif) return {};
-    if (!sizeAllowed(gif->SWidth, gif->SHeight)) return {};
+    if (!sizeAllowed(gif->SWidth, gif->SHeight, maxSide)) return {};
 
     int transparent = -1;
     for (;;) {
@@ -290,7 +291,7 @@ QImage ImageIO::decodeGif(const uint8_t* data, size_t size) {
                 break;
             }
             case IMAGE_DESC_RECORD_TYPE:
-                return readFrame(gif.get(), transparent);
+                return readFrame(gif.get(), transparent, maxSide);
             case TERMINATE_RECORD_TYPE:
                 return {};
             default:
@@ -302,7 +303,9 @@ QImage ImageIO::decodeGif(const uint8_t* data, size_t size) {
 bool ImageIO::readBytes(const char* path, std::vector<uint8_t>* out) {
     out->clear();
     if (!path || !*path) return false;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in place of a picture cannot hang the
+    // caller in open(); it is refused below.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
@@ -323,10 +326,10 @@ bool ImageIO::readBytes(const char* path, std::vector<uint8_t>* out) {
     return true;
 }
 
-QImage ImageIO::readFile(const char* path) {
+QImage ImageIO::readFile(const char* path, int maxSide) {
     std::vector<uint8_t> bytes;
     if (!readBytes(path, &bytes)) return {};
-    return decode(bytes.data(), bytes.size());
+    return decode(bytes.data(), bytes.size(), maxSide);
 }
 
 bool ImageIO::encodePng(const QImage& image, std::vector<uint8_t>* out) {

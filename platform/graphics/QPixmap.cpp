@@ -117,12 +117,12 @@ bool QPixmap::load(const QString& fileName, const char*, int) {
         const QString found = ToolkitResources::find(fileName);
         if (!found.isNull()) path = found;
     }
-    img = ImageIO::readFile(path.latin1());
+    img = ImageIO::readFile(path.latin1(), ImageIO::IconMaxSide);
     return !img.isNull();
 }
 
 bool QPixmap::loadFromData(const uint8_t* data, size_t size) {
-    img = ImageIO::decode(data, size);
+    img = ImageIO::decode(data, size, ImageIO::IconMaxSide);
     return !img.isNull();
 }
 

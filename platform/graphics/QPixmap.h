@@ -34,8 +34,11 @@ public:
     // name (no "/") that does not exist in the working directory is looked
     // up in the toolkit's resource folder (ToolkitResources). The path
     // reaches the system as its Latin-1 bytes. On failure the pixmap becomes
-    // null and false is returned.
+    // null and false is returned. A picture whose header declares more than
+    // ImageIO::IconMaxSide pixels in either direction is refused before it is
+    // decoded; a path that is not a regular file (a FIFO) fails at once.
     bool load(const QString& fileName, const char* format = nullptr, int colorMode = 0);
+    // Decodes PNG or GIF data, with the same bound as load().
     bool loadFromData(const uint8_t* data, size_t size);
 
     bool isNull() const { return img.isNull(); }

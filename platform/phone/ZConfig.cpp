@@ -1,15 +1,22 @@
 #include "ZConfig.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "ZConfigLock.h"
 
 namespace {
 
@@ -28,22 +35,32 @@ struct Line {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::vector<Line> parse(const std::string& s) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < s.size()) {
-        Line l{};
+// Position of c in s[from, to), or to.
+size_t findIn(const std::string& s, char c, size_t from, size_t to) {
+    if (from >= to) return to;
+    const void* at = std::memchr(s.data() + from, c, to - from);
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - s.data()) : to;
+}
+
+// The lines of a file, one at a time: every search stays within its line, so
+// a pass over the file takes time in proportion to its size.
+class LineCursor {
+public:
+    explicit LineCursor(const std::string& s) : s(s) {}
+
+    bool next(Line& l) {
+        if (pos >= s.size()) return false;
+        l = Line{};
         l.begin = pos;
-        const size_t nl = s.find('\n', pos);
-        l.end = nl == std::string::npos ? s.size() : nl + 1;
-        l.contentEnd = nl == std::string::npos ? s.size() : nl;
-        if (l.contentEnd > l.begin && s[l.contentEnd - 1] == '\r' && nl != std::string::npos) {
-            --l.contentEnd;
-        }
+        const size_t nl = findIn(s, '\n', pos, s.size());
+        const bool ended = nl < s.size();
+        l.end = ended ? nl + 1 : s.size();
+        l.contentEnd = nl;
+        if (ended && l.contentEnd > l.begin && s[l.contentEnd - 1] == '\r') --l.contentEnd;
         pos = l.end;
 
         size_t b = l.begin;
-        if (b == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) b = 3;
+        if (b == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) b = std::min<size_t>(3, l.contentEnd);
         size_t e = l.contentEnd;
         while (b < e && isBlank(s[b])) ++b;
         while (e > b && isBlank(s[e - 1])) --e;
@@ -51,14 +68,14 @@ std::vector<Line> parse(const std::string& s) {
             l.type = LineType::Blank;
         } else if (s[b] == '#' || s[b] == ';') {
             l.type = LineType::Comment;
-        } else if (s[b] == '[' && s.find(']', b) < e) {
+        } else if (const size_t close = findIn(s, ']', b, e); s[b] == '[' && close < e) {
             l.type = LineType::Group;
             l.nameB = b + 1;
-            l.nameE = s.find(']', b);
+            l.nameE = close;
             while (l.nameB < l.nameE && isBlank(s[l.nameB])) ++l.nameB;
             while (l.nameE > l.nameB && isBlank(s[l.nameE - 1])) --l.nameE;
         } else {
-            const size_t eq = s.find('=', b);
+            const size_t eq = findIn(s, '=', b, e);
             if (eq >= e) {
                 l.type = LineType::Other;
             } else {
@@ -73,17 +90,21 @@ std::vector<Line> parse(const std::string& s) {
                 l.valueE = std::max(e, l.valueB);
             }
         }
-        lines.push_back(l);
+        return true;
     }
-    return lines;
-}
+
+private:
+    const std::string& s;
+    size_t pos = 0;
+};
 
 std::string_view name(const std::string& s, const Line& l) {
     return std::string_view(s).substr(l.nameB, l.nameE - l.nameB);
 }
 
-// Reads a whole regular file. False when it cannot be opened or read; errno
-// tells why. Opening does not block on a FIFO, which is refused.
+// Reads a whole regular file of at most ZConfig::MaxFileBytes. False when it
+// cannot be opened or read, or is larger (EFBIG); errno tells why. Opening
+// does not block on a FIFO, which is refused.
 bool readFile(const char* path, std::string& out, struct stat* st = nullptr) {
     out.clear();
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -95,43 +116,64 @@ bool readFile(const char* path, std::string& out, struct stat* st = nullptr) {
         errno = err;
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uint64_t>(info.st_size) > ZConfig::MaxFileBytes) {
         ::close(fd);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? EFBIG : EINVAL;
         return false;
     }
     if (st) *st = info;
-    out.reserve(static_cast<size_t>(info.st_size));
-    char buf[8192];
+    // One byte more than allowed tells a file that grew while it was read.
+    out.resize(ZConfig::MaxFileBytes + 1 > size_t(info.st_size) + 4096 ? size_t(info.st_size) + 4096
+                                                                       : ZConfig::MaxFileBytes + 1);
+    size_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (done == out.size()) {
+            if (out.size() > ZConfig::MaxFileBytes) break;
+            out.resize(std::min(out.size() * 2, ZConfig::MaxFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int err = errno;
             ::close(fd);
+            out.clear();
             errno = err;
             return false;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (done > ZConfig::MaxFileBytes) {
+        out.clear();
+        errno = EFBIG;
+        return false;
+    }
+    out.resize(done);
     return true;
 }
 
-// Finds the first entry line of key in group, or -1.
-long findEntry(const std::string& s, const std::vector<Line>& lines, std::string_view group,
-               std::string_view key) {
+// The first entry line of key in group.
+bool findEntry(const std::string& s, std::string_view group, std::string_view key, Line& found) {
     bool inGroup = group.empty();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
+    LineCursor cursor(s);
+    Line l;
+    while (cursor.next(l)) {
         if (l.type == LineType::Group) {
             inGroup = name(s, l) == group;
         } else if (inGroup && l.type == LineType::Entry && name(s, l) == key) {
-            return static_cast<long>(i);
+            found = l;
+            return true;
         }
     }
-    return -1;
+    return false;
+}
+
+// Appends n to names unless it is there already; seen holds the names so far.
+void appendOnce(std::vector<std::string_view>& names, std::unordered_set<std::string_view>& seen,
+                std::string_view n) {
+    if (seen.insert(n).second) names.push_back(n);
 }
 
 QString decodeValue(std::string_view v) {
@@ -267,36 +309,104 @@ mode_t currentUmask() {
     return m;
 }
 
-// Replaces the file at target (no links) by data, atomically. existing: the
-// old file's status, or null for a new file.
+// Whether name is a temporary of base as replaceFile makes them:
+// "." + base + "." + six letters or digits.
+bool isTemporaryOf(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 8 || name[0] != '.' || name.substr(1, base.size()) != base ||
+        name[base.size() + 1] != '.') {
+        return false;
+    }
+    for (char c : name.substr(base.size() + 2)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// Removes the temporaries of base in dir that a writer left behind when it
+// died: a live writer holds a lock on its temporary until it is renamed.
+void removeStaleTemporaries(const std::string& dir, const std::string& base) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTemporaryOf(e->d_name, base)) continue;
+        struct stat st;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const int fd =
+            ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // Still holding the lock while unlinking: no writer can take it over.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Rewrites the file at target in place: for a folder where no temporary can
+// be made. Not atomic: a crash midway leaves the file cut short.
+bool rewriteInPlace(const std::string& target, const std::string& data,
+                    const struct stat& existing) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == existing.st_dev &&
+              st.st_ino == existing.st_ino;
+    ok = ok && writeAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+         ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    return ok && closed;
+}
+
+// Replaces the file at target (no links) by data, atomically where the
+// folder allows it. existing: the old file's status, or null for a new file.
 bool replaceFile(const std::string& target, const std::string& data, const struct stat* existing) {
+    // Where the folder is writable, rename could replace a file the process
+    // may not write; that would break the file's own protection.
+    if (existing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+
     const size_t slash = target.rfind('/');
     const std::string dir = dirOf(target);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    removeStaleTemporaries(dir, base);
     std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                       "." + base + ".XXXXXX";
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-
-    bool ok = true;
+    if (fd < 0) {
+        // A read-only folder (or one of another user) holding a file we may
+        // write: the file is rewritten where it is.
+        if (existing && (errno == EACCES || errno == EPERM)) {
+            return rewriteInPlace(target, data, *existing);
+        }
+        return false;
+    }
+    // Marks the temporary as in use until it is renamed or removed.
+    bool ok = ::flock(fd, LOCK_EX) == 0;
     if (existing) {
         if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()) {
             // Best effort: only a privileged process may give a file away.
             (void)!::fchown(fd, existing->st_uid, existing->st_gid);
         }
-        ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+        ok = ok && ::fchmod(fd, existing->st_mode & 07777) == 0;
     } else {
-        ok = ::fchmod(fd, 0666 & ~currentUmask()) == 0;
+        ok = ok && ::fchmod(fd, 0666 & ~currentUmask()) == 0;
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) {
         const int err = errno;
         ::unlink(tmp.c_str());
+        ::close(fd);
         errno = err;
         return false;
     }
+    if (::close(fd) != 0) return false;
     // The rename is durable only once the folder is on disk; file systems that
     // cannot sync a folder say EINVAL, which is no failure of ours.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -333,15 +443,16 @@ std::string lineEnd(const std::string& s) {
 
 }  // namespace
 
-ZConfig::ZConfig(const QString& file, bool create) : path(file), create(create) {}
+ZConfig::ZConfig(const QString& file, bool create) : path(file), create(create) {
+    std::string target = path.latin1();
+    if (!target.empty() && resolveLinks(target)) lock = ZConfigLock::acquire(dirOf(target));
+}
 
 QString ZConfig::readEntry(const QString& group, const QString& key, const QString& def) const {
     std::string s;
     if (!readFile(path.latin1(), s)) return def;
-    const std::vector<Line> lines = parse(s);
-    const long i = findEntry(s, lines, group.utf8(), key.utf8());
-    if (i < 0) return def;
-    const Line& l = lines[static_cast<size_t>(i)];
+    Line l;
+    if (!findEntry(s, group.utf8(), key.utf8(), l)) return def;
     return decodeValue(std::string_view(s).substr(l.valueB, l.valueE - l.valueB));
 }
 
@@ -360,15 +471,49 @@ bool ZConfig::writeEntry(const QString& group, const QString& key, const QString
     if (!load(path, create, f)) return false;
 
     const std::string& s = f.content;
-    const std::vector<Line> lines = parse(s);
     const std::string v = encodeValue(value);
     const std::string eol = lineEnd(s);
+
+    // One pass: the entry itself, else where a new one goes (after the last
+    // entry, or the header, of the group's first part), and the last line.
+    bool found = false;
+    Line entry{};
+    bool groupSeen = g.empty();  // the top of the file is the group ""
+    bool inGroup = g.empty();
+    bool groupEnded = false;
+    Line after{};
+    bool haveAfter = false;
+    Line last{};
+    {
+        LineCursor cursor(s);
+        Line l;
+        bool inAny = g.empty();  // inside any part of the group
+        while (cursor.next(l)) {
+            last = l;
+            if (l.type == LineType::Group) {
+                if (inGroup) groupEnded = true;
+                inAny = name(s, l) == g;
+                inGroup = inAny && !groupEnded;
+                if (inGroup && !groupSeen) {
+                    groupSeen = true;
+                    after = l;
+                    haveAfter = true;
+                }
+            } else if (inAny && l.type == LineType::Entry && name(s, l) == k) {
+                entry = l;
+                found = true;
+                break;
+            } else if (inGroup && (l.type == LineType::Entry || l.type == LineType::Other)) {
+                after = l;
+                haveAfter = true;
+            }
+        }
+    }
+
     std::string out;
     out.reserve(s.size() + g.size() + k.size() + v.size() + 16);
-
-    const long found = findEntry(s, lines, g, k);
-    if (found >= 0) {
-        const Line& l = lines[static_cast<size_t>(found)];
+    if (found) {
+        const Line& l = entry;
         out.append(s, 0, l.valueB);
         // "KEY =" with nothing after it gets the blank its '=' has before it.
         if (l.valueB == l.valueE && l.valueB > 0 && s[l.valueB - 1] == '=' &&
@@ -378,41 +523,29 @@ bool ZConfig::writeEntry(const QString& group, const QString& key, const QString
         out += v;
         out.append(s, l.valueE, std::string::npos);
     } else {
-        // After the last entry (or the header) of the group's first part.
-        long after = -2;  // -2: group not seen; -1: the top of the file
-        bool inGroup = g.empty();
-        if (inGroup) after = -1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            if (l.type == LineType::Group) {
-                if (inGroup) break;
-                inGroup = name(s, l) == g;
-                if (inGroup) after = static_cast<long>(i);
-            } else if (inGroup && (l.type == LineType::Entry || l.type == LineType::Other)) {
-                after = static_cast<long>(i);
-            }
-        }
-        const std::string entry = k + " = " + v + eol;
-        if (after >= 0) {
-            const Line& l = lines[static_cast<size_t>(after)];
-            const size_t at = l.end;
+        const std::string line = k + " = " + v + eol;
+        if (haveAfter) {
+            const size_t at = after.end;
             out.append(s, 0, at);
-            if (l.end == l.contentEnd) out += eol;  // the last line, which had no end
-            out += entry;
+            if (after.end == after.contentEnd) out += eol;  // the last line, which had no end
+            out += line;
             out.append(s, at, std::string::npos);
-        } else if (after == -1) {
+        } else if (groupSeen) {
+            // The group "" with no entries yet: the top of the file.
             const size_t at = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
             out.append(s, 0, at);
-            out += entry;
+            out += line;
             out.append(s, at, std::string::npos);
         } else {
             out = s;
             if (!out.empty() && out.back() != '\n') out += eol;
-            if (!out.empty() && lines.back().type != LineType::Blank) out += eol;
-            out += "[" + g + "]" + eol + entry;
+            if (!out.empty() && last.type != LineType::Blank) out += eol;
+            out += "[" + g + "]" + eol + line;
         }
     }
     if (f.exists && out == s) return true;
+    // It could not be read back.
+    if (out.size() > MaxFileBytes) return false;
     return replaceFile(f.target, out, f.exists ? &f.st : nullptr);
 }
 
@@ -430,11 +563,12 @@ bool ZConfig::removeEntry(const QString& group, const QString& key) {
     Loaded f;
     if (!load(path, false, f)) return errno == ENOENT;
     const std::string& s = f.content;
-    const std::vector<Line> lines = parse(s);
     std::string out;
     out.reserve(s.size());
     bool inGroup = g.empty();
-    for (const Line& l : lines) {
+    LineCursor cursor(s);
+    Line l;
+    while (cursor.next(l)) {
         if (l.type == LineType::Group) inGroup = name(s, l) == g;
         if (inGroup && l.type == LineType::Entry && name(s, l) == k) continue;
         out.append(s, l.begin, l.end - l.begin);
@@ -447,21 +581,21 @@ QStringList ZConfig::groups() const {
     QStringList r;
     std::string s;
     if (!readFile(path.latin1(), s)) return r;
-    std::vector<std::string_view> seen;
+    std::vector<std::string_view> names;
+    std::unordered_set<std::string_view> seen;
     bool topHasEntries = false;
     bool beforeFirst = true;
-    for (const Line& l : parse(s)) {
+    LineCursor cursor(s);
+    Line l;
+    while (cursor.next(l)) {
         if (l.type == LineType::Entry && beforeFirst) topHasEntries = true;
         if (l.type != LineType::Group) continue;
-        if (beforeFirst && topHasEntries) seen.push_back({});
+        if (beforeFirst && topHasEntries) appendOnce(names, seen, {});
         beforeFirst = false;
-        const std::string_view n = name(s, l);
-        bool dup = false;
-        for (const auto& x : seen) dup = dup || x == n;
-        if (!dup) seen.push_back(n);
+        appendOnce(names, seen, name(s, l));
     }
-    if (beforeFirst && topHasEntries) seen.push_back({});
-    for (const auto& n : seen)
+    if (beforeFirst && topHasEntries) appendOnce(names, seen, {});
+    for (const auto& n : names)
         r.append(QString::fromUtf8(n.data() ? n.data() : "", static_cast<int>(n.size())));
     return r;
 }
@@ -471,16 +605,15 @@ QStringList ZConfig::keys(const QString& group) const {
     std::string s;
     if (!readFile(path.latin1(), s)) return r;
     const std::string g = group.utf8();
-    std::vector<std::string_view> seen;
+    std::vector<std::string_view> names;
+    std::unordered_set<std::string_view> seen;
     bool inGroup = g.empty();
-    for (const Line& l : parse(s)) {
+    LineCursor cursor(s);
+    Line l;
+    while (cursor.next(l)) {
         if (l.type == LineType::Group) inGroup = name(s, l) == g;
-        if (!inGroup || l.type != LineType::Entry) continue;
-        const std::string_view n = name(s, l);
-        bool dup = false;
-        for (const auto& x : seen) dup = dup || x == n;
-        if (!dup) seen.push_back(n);
+        if (inGroup && l.type == LineType::Entry) appendOnce(names, seen, name(s, l));
     }
-    for (const auto& n : seen) r.append(QString::fromUtf8(n.data(), static_cast<int>(n.size())));
+    for (const auto& n : names) r.append(QString::fromUtf8(n.data(), static_cast<int>(n.size())));
     return r;
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 #include "QString.h"
 #include "QStringList.h"
+
+class ZConfigLock;
 
 // A configuration file of groups of KEY = value entries.
 //
@@ -34,8 +39,10 @@
 //  * A UTF-8 byte order mark at the start of the file is skipped.
 //
 // The file is read afresh on every call, so the object never serves stale
-// values and costs nothing between calls. Reading never creates the file: a
-// missing or unreadable file reads as empty, every entry as its default.
+// values. Reading never creates the file: a missing or unreadable file, one
+// that is not a regular file (a FIFO, a device) and one larger than
+// MaxFileBytes read as empty, every entry as its default. Reading takes time
+// in proportion to the file and memory of about its size.
 //
 // Writing rewrites the whole file and replaces it atomically: the new content
 // goes to a temporary file in the same folder, which is flushed to disk and
@@ -49,12 +56,33 @@
 // file it leads to is replaced and the link stays as it is. On any error the
 // old file is left untouched, the temporary file is removed and the call
 // returns false; only when flushing the folder fails after the rename does
-// the call return false with the new content already in place. There is no
-// locking between processes writing one file.
+// the call return false with the new content already in place.
+//
+// Exceptions to the atomic replacement:
+//  * A file the process may not write (mode 0444, another user's file) is
+//    never replaced, even where the folder would allow it: the write fails.
+//  * When no temporary file can be made beside the file (a read-only folder
+//    holding a writable file), the file is rewritten in place instead. A crash
+//    in the middle of that write may leave the file cut short.
+//  * A write larger than MaxFileBytes fails, as it could not be read back.
+// Temporary files that a killed writer left behind (".NAME.XXXXXX" beside
+// the file, with no live writer holding them) are removed by the next write.
+//
+// Between processes: each object holds an exclusive lock (flock) on the
+// folder of the file from its construction to its destruction, so a read
+// and the write that depends on it happen as one step; a second process's
+// constructor waits until the first object is gone. Objects of one process
+// share the lock and never wait for each other. The lock is taken on the
+// folder, which stays while the file is replaced; a folder that cannot be
+// opened gives no lock.
 class ZConfig {
 public:
+    // Files larger than this read as empty and are never written.
+    static constexpr size_t MaxFileBytes = 1u << 20;
+
     // create: whether writing may create the file when it does not exist yet.
-    // Nothing is created by the constructor or by reading.
+    // Nothing is created by the constructor or by reading. Waits for the lock
+    // (see above).
     explicit ZConfig(const QString& file, bool create = true);
 
     QString fileName() const { return path; }
@@ -87,4 +115,5 @@ public:
 private:
     QString path;
     bool create;
+    std::shared_ptr<ZConfigLock> lock;
 };

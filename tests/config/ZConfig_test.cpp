@@ -2,14 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,33 @@ protected:
         return r;
     }
     QString q(const std::string& s) const { return QString::fromLatin1(s.c_str()); }
+    static struct stat statOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+
+    // The user a permission case runs as: nobody when the test runs as root.
+    static constexpr uid_t Nobody = 65534;
+    // Runs fn in a child process as an unprivileged user (nobody, when the
+    // test runs as root; the test's own user otherwise) and returns fn's
+    // result; -1 when the child failed to run it.
+    int asUnprivileged(const std::function<bool()>& fn) {
+        // nobody must reach the test's folder.
+        EXPECT_EQ(::chmod(root.c_str(), 0755), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, Nobody) != 0 ||
+                 ::setresuid(Nobody, Nobody, Nobody) != 0)) {
+                ::_exit(100);
+            }
+            ::_exit(fn() ? 1 : 0);
+        }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+    }
 
     std::string root;
     std::string cfg;
@@ -481,6 +512,235 @@ TEST_F(ZConfigTest, GroupsAndKeysInFileOrder) {
     EXPECT_EQ(conf.keys("B"), (QStringList{"x", "y", "w"}));
     EXPECT_EQ(conf.keys(""), QStringList{"top"});
     EXPECT_TRUE(conf.keys("C").empty());
+}
+
+// A settings file larger than the limit is not read (every entry is its
+// default) and never written; one at the limit is read in full.
+TEST_F(ZConfigTest, FilesOverTheSizeLimitReadAsNotSetAndStayUntouched) {
+    const std::string tail = "[CONFIG]\nINSTALLED = no\n";
+    const auto padded = [&](size_t size) { return std::string(size - tail.size(), '\n') + tail; };
+    struct Case {
+        const char* what;
+        size_t size;
+        bool readable;
+    } cases[] = {
+        {"at the limit", ZConfig::MaxFileBytes, true},
+        {"one byte over", ZConfig::MaxFileBytes + 1, false},
+        {"far over", 8 * ZConfig::MaxFileBytes, false},
+    };
+    for (const Case& c : cases) {
+        const std::string content = padded(c.size);
+        put(cfg, content);
+        const ino_t ino = statOf(cfg).st_ino;
+        ZConfig conf(q(cfg));
+        EXPECT_EQ(conf.readEntry("CONFIG", "INSTALLED", "unset"), c.readable ? "no" : "unset")
+            << c.what;
+        EXPECT_EQ(conf.keys("CONFIG").size(), c.readable ? 1u : 0u) << c.what;
+        if (c.readable) continue;
+        EXPECT_FALSE(conf.writeEntry("CONFIG", "INSTALLED", "yes")) << c.what;
+        EXPECT_FALSE(conf.removeEntry("CONFIG", "INSTALLED")) << c.what;
+        EXPECT_EQ(statOf(cfg).st_ino, ino) << c.what;
+        EXPECT_TRUE(get(cfg) == content) << c.what;
+    }
+    // A write that would take the file over the limit fails and changes nothing.
+    const std::string content = padded(ZConfig::MaxFileBytes - 8);
+    put(cfg, content);
+    EXPECT_FALSE(ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", std::string(64, 'y').c_str()));
+    EXPECT_TRUE(get(cfg) == content);
+    EXPECT_EQ(names(root), Names{"Trivane.cfg"});
+}
+
+// A writable file in a folder where no temporary file can be made is
+// rewritten in place.
+TEST_F(ZConfigTest, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+    const std::string dir = root + "/ro";
+    const std::string file = dir + "/Trivane.cfg";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string content =
+        "# long comment that is longer than what replaces it\n"
+        "[CONFIG]\nINSTALLED = no\n# after\n";
+    put(file, content, 0666);
+    const ino_t ino = statOf(file).st_ino;
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    if (::geteuid() != 0 && ::access(dir.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "folder stays writable";
+
+    const int result = asUnprivileged([&] {
+        ZConfig conf(q(file));
+        return conf.writeEntry("CONFIG", "INSTALLED", "yes") &&
+               conf.readEntry("CONFIG", "INSTALLED") == "yes" && conf.removeEntry("", "nothing") &&
+               conf.writeEntry("CONFIG", "X", "1");
+    });
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(get(file),
+              "# long comment that is longer than what replaces it\n"
+              "[CONFIG]\nINSTALLED = yes\nX = 1\n# after\n");
+    EXPECT_EQ(statOf(file).st_ino, ino);
+    EXPECT_EQ(statOf(file).st_mode & 07777, 0666u);
+    EXPECT_EQ(names(dir), Names{"Trivane.cfg"});
+
+    // A shorter content leaves no tail of the old one.
+    put(file, "[CONFIG]\nINSTALLED = no\n# a comment that goes\n", 0666);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const int shorter =
+        asUnprivileged([&] { return ZConfig(q(file)).writeEntry("CONFIG", "INSTALLED", "y"); });
+    EXPECT_EQ(shorter, 1);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(get(file), "[CONFIG]\nINSTALLED = y\n# a comment that goes\n");
+}
+
+// A file the process may not write is not replaced, even through a folder
+// that would allow it.
+TEST_F(ZConfigTest, FileTheUserMayNotWriteIsNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    const std::string dir = root + "/open";
+    const std::string file = dir + "/Trivane.cfg";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {
+        {"read-only file of the user", 0444, Nobody},
+        {"another user's file", 0644, 0},
+        {"another user's file, group-writable for another group", 0664, 0},
+    };
+    const std::string content = "[CONFIG]\nINSTALLED = no\n";
+    for (const Case& c : cases) {
+        put(file, content, c.mode);
+        ASSERT_EQ(::chown(file.c_str(), c.owner, 0), 0);
+        const ino_t ino = statOf(file).st_ino;
+        const int result = asUnprivileged([&] {
+            ZConfig conf(q(file));
+            return conf.writeEntry("CONFIG", "INSTALLED", "yes") ||
+                   conf.removeEntry("CONFIG", "INSTALLED");
+        });
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_EQ(get(file), content) << c.what;
+        const struct stat st = statOf(file);
+        EXPECT_EQ(st.st_ino, ino) << c.what;
+        EXPECT_EQ(st.st_uid, c.owner) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+        EXPECT_EQ(names(dir), Names{"Trivane.cfg"}) << c.what;
+    }
+    // The user's own writable file in that folder is replaced as usual.
+    put(file, content, 0644);
+    ASSERT_EQ(::chown(file.c_str(), Nobody, Nobody), 0);
+    EXPECT_EQ(
+        asUnprivileged([&] { return ZConfig(q(file)).writeEntry("CONFIG", "INSTALLED", "yes"); }),
+        1);
+    EXPECT_EQ(get(file), "[CONFIG]\nINSTALLED = yes\n");
+}
+
+// Temporaries of writers that died are removed by the next write; those of
+// a live writer, and other names, stay.
+TEST_F(ZConfigTest, NextWriteRemovesTemporariesOfDeadWriters) {
+    put(cfg, "[CONFIG]\nINSTALLED = no\n# " + std::string(4000, '-') + "\n");
+    // A writer killed in the middle of its write (by the file size limit).
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small = {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", "yes");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer should have been killed";
+    Names left = names(root);
+    ASSERT_EQ(left.size(), 2u);
+    const std::string killed = left[0];
+    EXPECT_EQ(killed.substr(0, 13), ".Trivane.cfg.");
+
+    // Made by hand: a stale one, one a live writer holds, and lookalikes.
+    put(root + "/.Trivane.cfg.AbC123", "stale");
+    put(root + "/.Trivane.cfg.Held42", "live");
+    const int held = ::open((root + "/.Trivane.cfg.Held42").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const Names keep = {".Other.cfg.ABC123", ".Trivane.cfg.ABC12", ".Trivane.cfg.ABC1234",
+                        ".Trivane.cfg.AB-123", "Trivane.cfg.ABC123"};
+    for (const std::string& n : keep) put(root + "/" + n, "other");
+    ASSERT_EQ(::mkdir((root + "/.Trivane.cfg.Dir123").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("Trivane.cfg.ABC123", (root + "/.Trivane.cfg.Lnk123").c_str()), 0);
+
+    ASSERT_TRUE(ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", "yes"));
+    ::close(held);
+    Names expect = keep;
+    expect.insert(expect.end(), {".Trivane.cfg.Dir123", ".Trivane.cfg.Held42",
+                                 ".Trivane.cfg.Lnk123", "Trivane.cfg"});
+    std::sort(expect.begin(), expect.end());
+    EXPECT_EQ(names(root), expect);
+    EXPECT_EQ(ZConfig(q(cfg)).readEntry("CONFIG", "INSTALLED"), "yes");
+}
+
+// Two processes starting at once: each reads INSTALLED and, on "no", runs
+// the set-up and writes "yes". The set-up runs once.
+TEST_F(ZConfigTest, FirstRunSetUpRunsOnceForTwoProcessesAtOnce) {
+    put(cfg, "[CONFIG]\nINSTALLED = no\n");
+    const std::string ran = root + "/ran";
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            if (::read(go[0], &c, 1) != 0) ::_exit(2);
+            ZConfig conf(q(cfg), true);
+            if (conf.readEntry("CONFIG", "INSTALLED", "") == "no") {
+                const int fd = ::open(ran.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+                if (fd < 0 || ::write(fd, "x", 1) != 1) ::_exit(3);
+                ::close(fd);
+                ::usleep(300 * 1000);  // the set-up takes its time
+                if (!conf.writeEntry("CONFIG", "INSTALLED", "yes")) ::_exit(4);
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        pids.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // both start now
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(get(ran), "x");
+    EXPECT_EQ(get(cfg), "[CONFIG]\nINSTALLED = yes\n");
+}
+
+// The lock is the folder's: it holds while the file is replaced, and whoever
+// comes through a link to the file waits too.
+TEST_F(ZConfigTest, LockHoldsAcrossReplacementAndLinks) {
+    put(cfg, "[A]\nk = 0\n");
+    ASSERT_EQ(::symlink("Trivane.cfg", (root + "/link.cfg").c_str()), 0);
+    int locked[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(locked[0]);
+        ZConfig conf(q(cfg));
+        bool ok = conf.writeEntry("A", "k", "1");  // replaced: a new file
+        ::close(locked[1]);
+        ::usleep(300 * 1000);
+        ok = ok && conf.writeEntry("A", "k", "2");
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(locked[1]);
+    char c;
+    ASSERT_EQ(::read(locked[0], &c, 1), 0);  // the child holds the lock now
+    ::close(locked[0]);
+    // Waits for the child's object to go: sees its last write.
+    EXPECT_EQ(ZConfig(q(root + "/link.cfg")).readEntry("A", "k"), "2");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The start-up sequence: "no" is read, "yes" written, and the next object

@@ -1,13 +1,21 @@
 #include "QPixmap.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "ImageIO.h"
 #include "QIconSet.h"
+#include "QImage.h"
 #include "QPainter.h"
+#include "RichText.h"
 #include "ToolkitResources.h"
 #include "support/GraphicsTestSupport.h"
 
@@ -154,6 +162,111 @@ TEST_F(ResourceDir, WhereTheFolderComesFrom) {
     EXPECT_EQ(ToolkitResources::dir(), QString("/tmp/override"));
     ToolkitResources::setDir(QString());
     EXPECT_EQ(ToolkitResources::dir(), QString("/opt/icons"));
+}
+
+// Runs fn in a child process; true when the child is gone within 5 s, having
+// found what fn expects. A child still there then is killed.
+bool finishesInTime(const std::function<bool()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(fn() ? 0 : 1);
+    if (pid < 0) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A FIFO (or anything else that is no regular file) where a picture is
+// expected fails at once instead of waiting for a writer that never comes.
+TEST(QPixmap, PicturesThatAreNoRegularFilesFailAtOnce) {
+    TempDir dir("fifo");
+    const std::string fifo = dir.path + "/video.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const QString path(fifo.c_str());
+    struct Case {
+        const char* what;
+        std::function<bool()> loadFails;
+    } cases[] = {
+        {"QPixmap::load",
+         [&] {
+             QPixmap p;
+             return !p.load(path) && p.isNull();
+         }},
+        {"QPixmap(file)", [&] { return QPixmap(path, nullptr, 0).isNull(); }},
+        {"QImage::load",
+         [&] {
+             QImage i;
+             return !i.load(path) && i.isNull();
+         }},
+        {"ImageIO::readBytes",
+         [&] {
+             std::vector<uint8_t> bytes;
+             return !ImageIO::readBytes(fifo.c_str(), &bytes) && bytes.empty();
+         }},
+        {"a picture in rich text",
+         [&] {
+             ScopedFontEngine engine(std::make_unique<BoxTestFontEngine>());
+             const RichText text(QString(("<qt><img src=" + fifo + ">x</qt>").c_str()));
+             const RichText::Layout& l = text.layout(200);
+             for (const auto& line : l.lines)
+                 for (const auto& item : line.items)
+                     if (item.isImage) return false;
+             return !l.lines.empty();
+         }},
+        {"a character device", [&] { return QPixmap(QString("/dev/zero")).isNull(); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(finishesInTime(c.loadFails)) << c.what;
+}
+
+// Pictures loaded as pixmaps are icons: one whose header declares more than
+// an icon needs is refused, as a broken file is. Images keep the larger bound.
+TEST(QPixmap, PicturesLargerThanAnIconAreRefused) {
+    constexpr int side = ImageIO::IconMaxSide;
+    const auto gif = [](int screenW, int screenH, int frameW, int frameH) {
+        GifSpec g;
+        g.screenWidth = screenW;
+        g.screenHeight = screenH;
+        g.width = frameW;
+        g.height = frameH;
+        g.pixels.assign(static_cast<size_t>(frameW) * frameH, 1);
+        return buildGif(g);
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool pixmapLoads;
+        bool imageLoads;
+    } cases[] = {
+        {"PNG at the bound", solidPng(side, side, 0xff102030), true, true},
+        {"PNG one column too wide", solidPng(side + 1, 1, 0xff102030), false, true},
+        {"PNG one row too high", solidPng(1, side + 1, 0xff102030), false, true},
+        {"PNG bomb: a small file of a large picture", solidPng(2048, 2048, 0xff000000), false,
+         true},
+        {"PNG header of a huge picture", pngHeaderOnly(100000, 100000), false, false},
+        {"GIF at the bound", gif(side, side, 1, 1), true, true},
+        {"GIF screen too wide", gif(side + 1, 4, 1, 1), false, true},
+        {"GIF screen too high", gif(4, side + 1, 1, 1), false, true},
+    };
+    TempDir dir("icons");
+    for (const Case& c : cases) {
+        ASSERT_LT(c.bytes.size(), 100u * 1024) << c.what;
+        const std::string file = dir.path + "/icon";
+        ASSERT_TRUE(writeFile(file, c.bytes));
+        QPixmap fromFile;
+        EXPECT_EQ(fromFile.load(QString(file.c_str())), c.pixmapLoads) << c.what;
+        EXPECT_EQ(fromFile.isNull(), !c.pixmapLoads) << c.what;
+        QPixmap fromData;
+        EXPECT_EQ(fromData.loadFromData(c.bytes.data(), c.bytes.size()), c.pixmapLoads) << c.what;
+        QImage image;
+        EXPECT_EQ(image.load(QString(file.c_str())), c.imageLoads) << c.what;
+    }
 }
 
 TEST(QIconSet, SizesMadeFromOnePixmap) {
