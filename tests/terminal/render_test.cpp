@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "FontEngine.h"
 #include "QFontMetrics.h"
@@ -161,4 +163,76 @@ TEST(TerminalRendering, TooSmallTerminalGetsOneLineMessage) {
     }
     r.setTerminalSize(30, 20);  // big enough again: the grid
     EXPECT_EQ(r.render(g).find("too small"), std::string::npos);
+}
+
+namespace {
+
+// What a terminal would act on in out, other than the renderer's own control
+// sequences (CSI, parameters, a letter): control codes as UTF-8 code points.
+std::vector<char32_t> strayControls(const std::string& out) {
+    std::vector<char32_t> found;
+    for (size_t i = 0; i < out.size();) {
+        const unsigned char b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
+                                      out[j] == ';' || out[j] == '?'))
+                ++j;
+            if (j < out.size() && std::isalpha(static_cast<unsigned char>(out[j]))) {
+                i = j + 1;
+                continue;
+            }
+        }
+        if (b < 0x20 || b == 0x7f) found.push_back(b);
+        if (b == 0xc2 && i + 1 < out.size()) {
+            const unsigned char c = static_cast<unsigned char>(out[i + 1]);
+            if (c >= 0x80 && c <= 0x9f) found.push_back(c);
+        }
+        ++i;
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(CellText, PicturesSpellingControlCodesNeverReachTheTerminal) {
+    // An icon whose pixels happen to be the pattern of a control code is read
+    // back like text; the terminal must see something harmless instead.
+    const struct {
+        const char* what;
+        std::u32string codes;
+    } cases[] = {
+        {"window title (OSC)", U"\x1b]0;owned\x07"},
+        {"full reset",
+         U"\x1b"
+         U"c"},
+        {"C1 CSI clearing the screen",
+         U"\x9b"
+         U"2J"},
+        {"C1 OSC with ST",
+         U"\x9d"
+         U"0;x\x9c"},
+        {"backspace, CR, LF, DEL", U"a\b\r\n\x7f"},
+    };
+    for (const auto& c : cases) {
+        QImage img = frame(static_cast<int>(c.codes.size()), 1, White);
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            const auto rows = CellFontEngine::pattern(c.codes[i]);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (rows[y] & (0x80 >> x)) img.setPixel(static_cast<int>(i) * 8 + x, y, Black);
+        }
+        const CellGrid g = CellGrid::fromFrame(img);
+        ASSERT_EQ(g.at(0, 0).ch, c.codes[0]) << c.what;  // the picture does spell it
+        for (auto mode : {TerminalRenderer::TrueColour, TerminalRenderer::Palette256}) {
+            TerminalRenderer r(mode);
+            r.setTerminalSize(40, 3);
+            const std::string out = r.render(g);
+            EXPECT_TRUE(strayControls(out).empty()) << c.what;
+            // the printable ones still show
+            if (c.codes[0] == U'a') {
+                EXPECT_NE(out.find('a'), std::string::npos);
+            }
+        }
+    }
 }

@@ -25,6 +25,11 @@ int distance(int r, int g, int b, QRgb c) {
     return dr * dr + dg * dg + db * db;
 }
 
+// A character the terminal would act on instead of showing: the C0 and C1
+// control codes and DEL. Pictures can spell any code point (see
+// CellFontEngine), so nothing read from a frame reaches the terminal unseen.
+bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
+
 void moveTo(std::string& out, int column, int row) {
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -106,7 +111,7 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
             haveColours = true;
             fg = cell.fg;
             bg = cell.bg;
-            appendUtf8(out, cell.ch);
+            appendUtf8(out, isControl(cell.ch) ? U' ' : cell.ch);
             // a character the terminal might draw wider or narrower than one
             // cell must not shift the ones after it
             cursorColumn = cell.ch < 0x7f ? tc + 1 : -1;
