@@ -42,6 +42,7 @@ private:
     void leave();
     void readSize();
     void draw();
+    void hungUp(std::vector<InputEvent>& out);
 
     QSize size_;
     CellGrid grid_;
