@@ -155,3 +155,97 @@ TEST(TerminalScreenOnPty, HangupSignalWithTheTerminalOpenGivesItBack) {
     EXPECT_TRUE(child.readUntil(Left)) << child.output();
     EXPECT_EQ(child.exitStatus(), 0);
 }
+
+namespace {
+
+// What the child wrote between two of its markers.
+std::string between(const std::string& out, const std::string& from, const std::string& to) {
+    const size_t a = from.empty() ? 0 : out.find(from);
+    const size_t b = out.find(to);
+    if (a == std::string::npos || b == std::string::npos || b < a) return "<markers missing>";
+    return out.substr(a, b - a);
+}
+
+void mark(const char* marker) {
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, marker, std::strlen(marker));
+}
+
+}  // namespace
+
+TEST(TerminalScreenOnPty, StatusShowsOnlyWhileTheScreenIsShown) {
+    PtyChild child([] {
+        QString error;
+        auto screen = TerminalScreen::open(QSize(240, 320), error);
+        if (!screen) return 20;
+        screen->setStatusText("Converting 5%");
+        mark("<A>");
+        screen->suspend();
+        screen->setStatusText("Converting 50%");
+        mark("<B>");
+        screen->resume();
+        mark("<C>");
+        screen->setStatusText("");
+        mark("<D>");
+        return 0;
+    });
+    ASSERT_TRUE(child.readUntil("<D>")) << child.output();
+    const std::string& out = child.output();
+    EXPECT_NE(between(out, "", "<A>").find("Converting 5%"), std::string::npos);
+    EXPECT_EQ(between(out, "<A>", "<B>").find("Converting"), std::string::npos);  // stepped aside
+    EXPECT_NE(between(out, "<B>", "<C>").find("Converting 50%"), std::string::npos);
+    const std::string cleared = between(out, "<C>", "<D>");
+    EXPECT_NE(cleared.find("\x1b[2K"), std::string::npos);
+    EXPECT_EQ(cleared.find("Converting"), std::string::npos);
+    EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(TerminalScreenOnPty, HoldShowsTheMessageAndWaitsForOneUnseenKey) {
+    PtyChild child([] {
+        termios before{};
+        tcgetattr(STDIN_FILENO, &before);
+        QString error;
+        auto screen = TerminalScreen::open(QSize(240, 320), error);
+        if (!screen) return 20;
+        screen->holdUntilKey("not while shown");  // returns at once
+        screen->suspend();
+        screen->holdUntilKey("Conversion failed.\nPress a key");
+        termios during{};
+        tcgetattr(STDIN_FILENO, &during);
+        mark("<HELD>");
+        screen->resume();
+        screen.reset();
+        return during.c_lflag == before.c_lflag ? 0 : 31;  // the normal mode again
+    });
+    ASSERT_TRUE(child.readUntil("Press a key")) << child.output();
+    EXPECT_EQ(child.output().find("not while shown"), std::string::npos);
+    // a line break in the message starts a new line at its left edge
+    const std::string& out = child.output();
+    const size_t first = out.find("Conversion failed."), second = out.find("Press a key");
+    ASSERT_NE(first, std::string::npos);
+    const std::string gap = out.substr(first + 18, second - first - 18);
+    EXPECT_TRUE(gap.find('\r') != std::string::npos && gap.find('\n') != std::string::npos &&
+                gap.find_first_not_of("\r\n") == std::string::npos)
+        << gap;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    EXPECT_EQ(waitpid(child.pid(), &status, WNOHANG), 0);  // still waiting
+    EXPECT_EQ(child.output().find("<HELD>"), std::string::npos);
+    child.forget();
+    child.type("\x1b[A");  // an arrow: one key, however many bytes
+    ASSERT_TRUE(child.readUntil("<HELD>"));
+    EXPECT_EQ(child.output().find("[A"), std::string::npos) << child.output();  // not echoed
+    EXPECT_EQ(child.exitStatus(), 0);
+}
+
+TEST(TerminalScreenOnPty, CtrlLDrawsEverythingAgain) {
+    PtyChild child(runUntilClosed);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.readUntil(Entered));
+    ASSERT_TRUE(child.readUntil("Ctrl-C: quit"));  // the first drawing is done
+    child.forget();
+    child.type("\x0c");
+    EXPECT_TRUE(child.readUntil("\x1b[2J"));
+    EXPECT_TRUE(child.readUntil("Ctrl-C: quit"));
+    ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+    EXPECT_EQ(child.exitStatus(), 0);
+}

@@ -184,6 +184,41 @@ void TerminalScreen::resume() {
     enter();
 }
 
+void TerminalScreen::setStatusText(const QString& text) {
+    renderer_.setStatus(text.utf8());
+    draw();  // shown now, or with the redraw after resume()
+}
+
+void TerminalScreen::holdUntilKey(const QString& message) {
+    if (active_ || inputClosed_) return;
+    std::string text = "\r\n";
+    for (char c : message.utf8()) {
+        if (c == '\n')
+            text += "\r\n";
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            text += c;
+    }
+    text += " ";
+    writeAll(text.data(), text.size());
+    // One key, unseen; what was typed before the message does not count.
+    termios raw = savedMode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    char buf[64];
+    ssize_t got;
+    do {
+        got = read(STDIN_FILENO, buf, sizeof buf);
+    } while (got < 0 && errno == EINTR);
+    // the rest of a key's sequence (an arrow, F1) goes with it
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (got > 0 && poll(&p, 1, EscapeWaitMs) > 0 && (p.revents & POLLIN))
+        got = read(STDIN_FILENO, buf, sizeof buf);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    writeAll("\r\n", 2);
+}
+
 void TerminalScreen::readSize() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
@@ -257,6 +292,11 @@ void TerminalScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEv
             if (got > 0) {
                 decoder_.feed(buf, static_cast<size_t>(got), out);
                 pendingSince_ = Clock::now();
+                if (decoder_.takeRedrawRequest() && active_) {
+                    readSize();  // forgets what the terminal shows
+                    renderer_.invalidate();
+                    draw();
+                }
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 hungUp(out);
             }
