@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "QImage.h"
 #include "Qt.h"
+#include "XMessages.h"
 
 namespace {
 
@@ -25,8 +27,8 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             freopen("/dev/null", "w", stderr);
-            execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x800x24", "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x800x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
@@ -135,7 +137,8 @@ TEST(SdlScreen, WithoutADisplayTheErrorSaysWhatToDo) {
     // Asked for a window, and by default (the test's standard input is no
     // terminal either): one line that names the ways out.
     for (const char* choice : {"sdl", ""}) {
-        if (!*choice && isatty(0) && isatty(1)) continue;  // run by hand: the terminal would be taken
+        if (!*choice && isatty(0) && isatty(1))
+            continue;  // run by hand: the terminal would be taken
         setenv("QWS_DISPLAY", choice, 1);
         error = QString();
         EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr) << choice;
@@ -148,4 +151,161 @@ TEST(SdlScreen, WithoutADisplayTheErrorSaysWhatToDo) {
     EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
     EXPECT_TRUE(error.contains("vga")) << error.latin1();
     unsetenv("QWS_DISPLAY");
+}
+
+TEST(SdlScreen, ScaleIsTheSettingWithinWhatTheDisplayHolds) {
+    const QSize phone(240, 320);
+    const struct {
+        const char* setting;
+        QSize usable;
+        int scale;
+        bool noted;
+    } cases[] = {
+        {nullptr, {1920, 1080}, 2, false},  // 2 where it fits
+        {nullptr, {3840, 2160}, 2, false},
+        {nullptr, {1024, 600}, 1, false},  // a small laptop: the largest that fits
+        {"", {1280, 1024}, 2, false},
+        {"1", {1280, 1024}, 1, false},
+        {"3", {1280, 1024}, 3, false},
+        {"4", {1280, 1024}, 3, true},  // would put the soft keys off-screen
+        {"4", {3840, 2160}, 4, false},
+        {"2", {1024, 600}, 1, true},
+        {"abc", {1280, 1024}, 2, true},
+        {"0", {1280, 1024}, 2, true},
+        {"9", {1280, 1024}, 2, true},
+        {"2x", {1280, 1024}, 2, true},
+        {"-1", {1024, 600}, 1, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.setting ? c.setting : "(unset)";
+        std::string note = "stale";
+        EXPECT_EQ(SdlScreen::scaleFor(c.setting, phone, c.usable, note), c.scale) << what;
+        EXPECT_EQ(!note.empty(), c.noted) << what << ": " << note;
+        if (c.noted) {
+            EXPECT_NE(note.find("QWS_SCALE=" + std::string(c.setting)), std::string::npos) << note;
+            EXPECT_NE(note.find("using " + std::to_string(c.scale)), std::string::npos) << note;
+            EXPECT_EQ(note.find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(SdlScreen, PhoneIsScaledToFitTheWindowAndCentred) {
+    const QSize phone(240, 320);
+    const struct {
+        QSize window;
+        QRect placed;
+    } cases[] = {
+        {{480, 640}, {0, 0, 480, 640}},
+        {{500, 700}, {10, 30, 480, 640}},  // a little larger: centred at 2x
+        {{1000, 700}, {260, 30, 480, 640}},
+        {{300, 300}, {37, 0, 225, 300}},   // smaller: shrunk to the height
+        {{120, 400}, {0, 120, 120, 160}},  // narrow: shrunk to the width
+        {{240, 320}, {0, 0, 240, 320}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SdlScreen::placement(phone, c.window), c.placed)
+            << c.window.width() << "x" << c.window.height();
+}
+
+namespace {
+
+QRgb surfacePixel(SDL_Window* w, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (!s) return 0;
+    Uint32 p = 0;
+    SDL_LockSurface(s);
+    std::memcpy(&p, static_cast<const char*>(s->pixels) + y * s->pitch + x * 4, 4);
+    SDL_UnlockSurface(s);
+    Uint8 r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return qRgb(r, g, b);
+}
+
+}  // namespace
+
+TEST(SdlScreen, HiddenUntilTheFirstFrameThenRedrawnWhenResized) {
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("QWS_SCALE");
+    QString error;
+    auto screen = SdlScreen::open(QSize(240, 320), error);
+    ASSERT_TRUE(screen) << error.latin1();
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);  // nothing to show yet
+    std::vector<InputEvent> in;
+    screen->waitForInput(100, -1, in);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+
+    QImage frame(240, 320, QImage::Format_RGB32);
+    frame.fill(0xff3070a0u);
+    screen->present(frame, QRect(0, 0, 240, 320));
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(QSize(w, h), QSize(480, 640));  // the default scale fits the 640x800 display
+
+    // Made smaller from outside: the whole phone shrunk and centred.
+    SDL_SetWindowSize(window, 300, 300);
+    for (int i = 0; i < 20; ++i) {
+        screen->waitForInput(50, -1, in);
+        SDL_GetWindowSize(window, &w, &h);
+        if (w == 300 && h == 300) break;
+    }
+    ASSERT_EQ(QSize(w, h), QSize(300, 300));
+    screen->waitForInput(100, -1, in);
+    EXPECT_EQ(surfacePixel(window, 150, 150), qRgb(0x30, 0x70, 0xa0));
+    EXPECT_EQ(surfacePixel(window, 40, 299), qRgb(0x30, 0x70, 0xa0));  // bottom-left corner
+    EXPECT_EQ(surfacePixel(window, 10, 150), qRgb(0, 0, 0));           // beside it
+
+    // A click lands on the phone pixel it shows.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 150;  // (150 - 37) * 240 / 225 = 120.5
+    e.button.y = 150;
+    SDL_PushEvent(&e);
+    in.clear();
+    screen->waitForInput(200, -1, in);
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in.back().pos, QPoint(120, 160));
+
+    // The status in the title.
+    const std::string base = SDL_GetWindowTitle(window);
+    screen->setStatusText("Converting 5%");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), base + " - Converting 5%");
+    screen->setStatusText("");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), base);
+}
+
+TEST(SdlScreen, WaitingSendsNoMessagesToTheWindow) {
+    // A message still on its way to the window when the program ends and
+    // destroys it makes SDL_Quit fail with an X error (BadWindow, X_SendEvent)
+    // and the program exit with status 1; waiting must not send any, also
+    // when the window is resized from outside meanwhile.
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    unsetenv("QWS_SCALE");
+    QString error;
+    auto screen = SdlScreen::open(QSize(240, 320), error);
+    ASSERT_TRUE(screen) << error.latin1();
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    QImage frame(240, 320, QImage::Format_RGB32);
+    frame.fill(0xff808080u);
+    screen->present(frame, QRect(0, 0, 240, 320));
+    XMessages messages;
+    const std::string id = std::to_string(XMessages::xWindow(window));
+    for (const char* size : {"300 300", "500 700"}) {
+        // resized by another program while the screen waits
+        ASSERT_EQ(system(("(sleep 0.1; xdotool windowsize " + id + " " + size + ") &").c_str()), 0);
+        std::vector<InputEvent> in;
+        for (int i = 0; i < 10; ++i) screen->waitForInput(50, -1, in);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(QSize(w, h), QSize(500, 700));  // the resizes did happen
+    EXPECT_EQ(messages.count(), 0);
 }

@@ -139,3 +139,18 @@ TEST(TerminalInput, MouseReportsBecomeClicksInPhonePixels) {
     EXPECT_EQ(ev[3].key, Qt::Key_Down);
     EXPECT_EQ(ev[4].type, InputEvent::KeyRelease);
 }
+
+TEST(TerminalInput, CtrlLAsksForARedrawAndTypesNothing) {
+    TerminalInputDecoder d;
+    std::vector<InputEvent> ev;
+    EXPECT_FALSE(d.takeRedrawRequest());
+    d.feed(
+        "a\x0c"
+        "b",
+        3, ev);
+    ASSERT_EQ(ev.size(), 4u);  // a and b, each pressed and released
+    EXPECT_EQ(ev[0].text, "a");
+    EXPECT_EQ(ev[2].text, "b");
+    EXPECT_TRUE(d.takeRedrawRequest());
+    EXPECT_FALSE(d.takeRedrawRequest());  // once per Ctrl-L
+}

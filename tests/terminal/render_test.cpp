@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "FontEngine.h"
 #include "QFontMetrics.h"
@@ -146,19 +148,141 @@ TEST(TerminalRendering, PaletteFallbackPicksCubeOrGrey) {
         EXPECT_EQ(TerminalRenderer::paletteIndex(c.colour), c.index) << std::hex << c.colour;
 }
 
-TEST(TerminalRendering, TooSmallTerminalGetsOneLineMessage) {
-    CellGrid g(30, 20);
-    TerminalRenderer r(TerminalRenderer::TrueColour);
-    for (auto [w, h] : {std::pair{29, 40}, std::pair{100, 19}}) {
-        r.setTerminalSize(w, h);
-        const std::string expected =
-            "Terminal too small: Trivane needs 30x20 characters, this one has " +
-            std::to_string(w) + "x" + std::to_string(h);
+TEST(TerminalRendering, TooSmallTerminalGetsAMessageThatFitsIt) {
+    const std::string full = "Terminal too small: Trivane needs 30x20 characters, this one has ";
+    const struct {
+        int columns, rows;
+        bool fullWording;  // the whole sentence fits
+    } cases[] = {
+        {29, 40, true}, {100, 19, true}, {16, 6, true}, {16, 4, false},
+        {12, 3, false}, {8, 1, false},   {3, 2, false}, {1, 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        const auto lines = TerminalRenderer::tooSmallLines(c.columns, c.rows, 30, 20);
+        ASSERT_FALSE(lines.empty()) << size;
+        EXPECT_LE(static_cast<int>(lines.size()), c.rows) << size;
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(static_cast<int>(line.size()), c.columns) << size << ": " << line;
+            EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ') << size;
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        if (c.fullWording) {
+            EXPECT_EQ(joined, full + size);  // broken only between words
+        } else if (c.columns >= 5) {
+            EXPECT_NE(joined.find("30x20"), std::string::npos) << size << ": " << joined;
+        }
+
+        // The renderer places each line itself: nothing is left to the
+        // terminal's wrapping, so nothing scrolls.
+        TerminalRenderer r(TerminalRenderer::TrueColour);
+        r.setTerminalSize(c.columns, c.rows);
+        CellGrid g(30, 20);
         const std::string out = r.render(g);
-        EXPECT_NE(out.find(expected), std::string::npos) << out;
-        EXPECT_EQ(out.find('\n'), std::string::npos);
-        EXPECT_EQ(r.render(g), "");  // written once
+        EXPECT_EQ(out.find_first_of("\r\n"), std::string::npos) << size;
+        for (const std::string& line : lines) EXPECT_NE(out.find("H" + line), std::string::npos);
+        EXPECT_EQ(r.render(g), "") << size;  // written once
     }
-    r.setTerminalSize(30, 20);  // big enough again: the grid
-    EXPECT_EQ(r.render(g).find("too small"), std::string::npos);
+    TerminalRenderer r(TerminalRenderer::TrueColour);
+    r.setTerminalSize(30, 20);  // big enough: the grid
+    EXPECT_EQ(r.render(CellGrid(30, 20)).find("mall"), std::string::npos);
+}
+
+TEST(TerminalRendering, StatusLineUnderTheGridComesAndGoes) {
+    CellGrid g(4, 2);
+    TerminalRenderer r(TerminalRenderer::Palette256);
+    r.setTerminalSize(20, 6);  // grid at (8,1), the status on row 3 (0-based), the hint after
+    r.render(g);
+    r.setStatus("Converting \x1b]0;x\x07 1%");  // whatever the text holds, no control code
+    std::string out = r.render(g);
+    EXPECT_EQ(out, "\x1b[4;1H\x1b[0m\x1b[2K\x1b[4;1HConverting  ]0;x  1%");
+    EXPECT_EQ(r.render(g), "");
+
+    r.setStatus("a long status that does not fit");
+    out = r.render(g);
+    EXPECT_NE(out.find("\x1b[4;1Ha long status that d"), std::string::npos) << out;
+
+    r.invalidate();  // a full redraw keeps it
+    EXPECT_NE(r.render(g).find("a long status"), std::string::npos);
+
+    r.setStatus("");
+    EXPECT_EQ(r.render(g), "\x1b[4;1H\x1b[0m\x1b[2K");
+
+    // No row to spare: no status.
+    r.setTerminalSize(4, 2);
+    r.setStatus("busy");
+    EXPECT_EQ(r.render(g).find("busy"), std::string::npos);
+}
+
+namespace {
+
+// What a terminal would act on in out, other than the renderer's own control
+// sequences (CSI, parameters, a letter): control codes as UTF-8 code points.
+std::vector<char32_t> strayControls(const std::string& out) {
+    std::vector<char32_t> found;
+    for (size_t i = 0; i < out.size();) {
+        const unsigned char b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
+                                      out[j] == ';' || out[j] == '?'))
+                ++j;
+            if (j < out.size() && std::isalpha(static_cast<unsigned char>(out[j]))) {
+                i = j + 1;
+                continue;
+            }
+        }
+        if (b < 0x20 || b == 0x7f) found.push_back(b);
+        if (b == 0xc2 && i + 1 < out.size()) {
+            const unsigned char c = static_cast<unsigned char>(out[i + 1]);
+            if (c >= 0x80 && c <= 0x9f) found.push_back(c);
+        }
+        ++i;
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(CellText, PicturesSpellingControlCodesNeverReachTheTerminal) {
+    // An icon whose pixels happen to be the pattern of a control code is read
+    // back like text; the terminal must see something harmless instead.
+    const struct {
+        const char* what;
+        std::u32string codes;
+    } cases[] = {
+        {"window title (OSC)", U"\x1b]0;owned\x07"},
+        {"full reset",
+         U"\x1b"
+         U"c"},
+        {"C1 CSI clearing the screen",
+         U"\x9b"
+         U"2J"},
+        {"C1 OSC with ST",
+         U"\x9d"
+         U"0;x\x9c"},
+        {"backspace, CR, LF, DEL", U"a\b\r\n\x7f"},
+    };
+    for (const auto& c : cases) {
+        QImage img = frame(static_cast<int>(c.codes.size()), 1, White);
+        for (size_t i = 0; i < c.codes.size(); ++i) {
+            const auto rows = CellFontEngine::pattern(c.codes[i]);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (rows[y] & (0x80 >> x)) img.setPixel(static_cast<int>(i) * 8 + x, y, Black);
+        }
+        const CellGrid g = CellGrid::fromFrame(img);
+        ASSERT_EQ(g.at(0, 0).ch, c.codes[0]) << c.what;  // the picture does spell it
+        for (auto mode : {TerminalRenderer::TrueColour, TerminalRenderer::Palette256}) {
+            TerminalRenderer r(mode);
+            r.setTerminalSize(40, 3);
+            const std::string out = r.render(g);
+            EXPECT_TRUE(strayControls(out).empty()) << c.what;
+            // the printable ones still show
+            if (c.codes[0] == U'a') {
+                EXPECT_NE(out.find('a'), std::string::npos);
+            }
+        }
+    }
 }

@@ -184,20 +184,27 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
         << after;  // the alternate screen is gone
 }
 
-TEST_F(TerminalSession, SigtermGivesTheTerminalBack) {
-    type("stty -g > before; ");
-    startTrivane();
-    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
-    // the program is the only child of the pane's shell
-    const std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
-    const int pid = std::atoi(run("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
-    type("stty -g > after; cmp before after && echo SAME");
+TEST_F(TerminalSession, TermAndHangupSignalsGiveTheTerminalBack) {
+    type("stty -g > before");
     keys("Enter");
-    ASSERT_TRUE(waitFor("SAME")) << screen();
-    EXPECT_EQ(screen().find("Input file"), std::string::npos);
+    for (int sig : {SIGTERM, SIGHUP}) {
+        type("printf '\\033[2J\\033[H'");  // clears the pane of the last round's output
+        keys("Enter");
+        tmux("clear-history -t 0");
+        startTrivane();
+        ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+        // the program is the only child of the pane's shell
+        const std::string shell = tmux("display-message -p -t 0 '#{pane_pid}'");
+        const int pid =
+            std::atoi(run("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_TRUE(waitFor("EXIT=0")) << sig << screen();
+        type("stty -g > after; cmp before after && echo SAME" + std::to_string(sig));
+        keys("Enter");
+        ASSERT_TRUE(waitFor(std::vector<std::string>{"SAME" + std::to_string(sig)})) << screen();
+        EXPECT_EQ(screen().find("Input file"), std::string::npos);
+    }
 }
 
 TEST_F(TerminalSession, ResizingRedrawsOrExplainsWhatIsMissing) {

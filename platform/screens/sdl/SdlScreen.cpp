@@ -5,34 +5,53 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "KeyNames.h"
 #include "QImage.h"
 #include "Qt.h"
+#include "sdl/WindowConnection.h"
 
 namespace {
 
 int specialKey(SDL_Keycode sym) {
     switch (sym) {
-        case SDLK_LEFT: return Qt::Key_Left;
-        case SDLK_RIGHT: return Qt::Key_Right;
-        case SDLK_UP: return Qt::Key_Up;
-        case SDLK_DOWN: return Qt::Key_Down;
+        case SDLK_LEFT:
+            return Qt::Key_Left;
+        case SDLK_RIGHT:
+            return Qt::Key_Right;
+        case SDLK_UP:
+            return Qt::Key_Up;
+        case SDLK_DOWN:
+            return Qt::Key_Down;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-        case SDLK_RETURN2: return Qt::Key_Return;
-        case SDLK_F1: return Qt::Key_F1;
-        case SDLK_F2: return Qt::Key_F2;
-        case SDLK_BACKSPACE: return Qt::Key_Backspace;
-        case SDLK_ESCAPE: return Qt::Key_Escape;
-        case SDLK_DELETE: return Qt::Key_Delete;
-        case SDLK_HOME: return Qt::Key_Home;
-        case SDLK_END: return Qt::Key_End;
-        case SDLK_TAB: return Qt::Key_Tab;
-        case SDLK_PAGEUP: return Qt::Key_Prior;
-        case SDLK_PAGEDOWN: return Qt::Key_Next;
-        default: return 0;
+        case SDLK_RETURN2:
+            return Qt::Key_Return;
+        case SDLK_F1:
+            return Qt::Key_F1;
+        case SDLK_F2:
+            return Qt::Key_F2;
+        case SDLK_BACKSPACE:
+            return Qt::Key_Backspace;
+        case SDLK_ESCAPE:
+            return Qt::Key_Escape;
+        case SDLK_DELETE:
+            return Qt::Key_Delete;
+        case SDLK_HOME:
+            return Qt::Key_Home;
+        case SDLK_END:
+            return Qt::Key_End;
+        case SDLK_TAB:
+            return Qt::Key_Tab;
+        case SDLK_PAGEUP:
+            return Qt::Key_Prior;
+        case SDLK_PAGEDOWN:
+            return Qt::Key_Next;
+        default:
+            return 0;
     }
 }
 
@@ -52,6 +71,52 @@ bool readable(int fd) {
 
 }  // namespace
 
+int SdlScreen::scaleFor(const char* setting, const QSize& phone, const QSize& usable,
+                        std::string& note) {
+    // Room for the window's frame and title bar.
+    constexpr int FrameWidth = 16, FrameHeight = 48;
+    int fits = 1;
+    for (int s = 2; s <= 4; ++s)
+        if (phone.width() * s + FrameWidth <= usable.width() &&
+            phone.height() * s + FrameHeight <= usable.height())
+            fits = s;
+    const int standard = std::min(2, fits);
+    note.clear();
+    if (!setting || !*setting) return standard;
+    const std::string value = setting;
+    if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+        note = "QWS_SCALE=" + value + " is not a scale (1, 2, 3 or 4): using " +
+               std::to_string(standard);
+        return standard;
+    }
+    const int asked = value[0] - '0';
+    if (asked > fits) {
+        note = "QWS_SCALE=" + value + " does not fit the screen (" +
+               std::to_string(usable.width()) + "x" + std::to_string(usable.height()) +
+               " usable): using " + std::to_string(fits);
+        return fits;
+    }
+    return asked;
+}
+
+QRect SdlScreen::placement(const QSize& phone, const QSize& window) {
+    if (phone.width() <= 0 || phone.height() <= 0 || window.width() <= 0 || window.height() <= 0)
+        return QRect(0, 0, 0, 0);
+    int w, h;
+    const int whole = std::min(window.width() / phone.width(), window.height() / phone.height());
+    if (whole >= 1) {
+        w = phone.width() * whole;
+        h = phone.height() * whole;
+    } else if (window.width() * phone.height() <= window.height() * phone.width()) {
+        w = window.width();  // narrower than the phone: as wide as the window
+        h = std::max(1, window.width() * phone.height() / phone.width());
+    } else {
+        h = window.height();
+        w = std::max(1, window.height() * phone.width() / phone.height());
+    }
+    return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+}
+
 std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error) {
     // A software window surface: the accelerated path costs ~90 MB of memory
     // for nothing a 240x320 screen needs.
@@ -66,22 +131,30 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error) {
         error = QString("cannot open a window (") + QString::fromUtf8(SDL_GetError()) + ")";
         return nullptr;
     }
-    int scale = 2;
-    if (const char* s = std::getenv("QWS_SCALE")) scale = std::clamp(std::atoi(s), 1, 4);
-    SDL_Window* window =
-        SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         size.width() * scale, size.height() * scale, SDL_WINDOW_SHOWN);
+    SDL_Rect usable{0, 0, 1 << 15, 1 << 15};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    std::string note;
+    const int scale = scaleFor(std::getenv("QWS_SCALE"), size, QSize(usable.w, usable.h), note);
+    if (!note.empty())
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, note.c_str());
+    // Hidden until there is something to show.
+    SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
+                                          SDL_WINDOWPOS_UNDEFINED, size.width() * scale,
+                                          size.height() * scale, SDL_WINDOW_HIDDEN);
     if (!window) {
         error = QString("cannot open a window (") + QString::fromUtf8(SDL_GetError()) + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     SDL_StartTextInput();
-    return std::unique_ptr<SdlScreen>(new SdlScreen(window, size, scale));
+    return std::unique_ptr<SdlScreen>(new SdlScreen(window, size));
 }
 
-SdlScreen::SdlScreen(SDL_Window* window, const QSize& size, int scale)
-    : window_(window), size_(size), scale_(scale) {}
+SdlScreen::SdlScreen(SDL_Window* window, const QSize& size)
+    : window_(window),
+      size_(size),
+      baseTitle_(SDL_GetWindowTitle(window)),
+      connection_(windowConnection(window)) {}
 
 SdlScreen::~SdlScreen() {
     SDL_DestroyWindow(window_);
@@ -89,40 +162,97 @@ SdlScreen::~SdlScreen() {
     SDL_Quit();
 }
 
-void SdlScreen::present(const QImage& frame, const QRect& dirty) {
+void SdlScreen::setStatusText(const QString& text) {
+    const std::string title = text.isEmpty() ? baseTitle_ : baseTitle_ + " - " + text.utf8();
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlScreen::repaint() {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    windowSize_ = QSize(target->w, target->h);
+    placed_ = placement(size_, windowSize_);
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (!frame_.isNull()) {
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<QRgb*>(frame_.constScanLine(0)), frame_.width(), frame_.height(), 32,
+            frame_.width() * 4, SDL_PIXELFORMAT_XRGB8888);
+        if (source) {
+            SDL_Rect to{placed_.x(), placed_.y(), placed_.width(), placed_.height()};
+            SDL_BlitScaled(source, nullptr, target, &to);
+            SDL_FreeSurface(source);
+        }
+    }
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlScreen::present(const QImage& frame, const QRect& dirty) {
+    frame_ = frame;
+    if (!shown_) {
+        shown_ = true;
+        SDL_ShowWindow(window_);
+        repaint();
+        return;
+    }
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    if (QSize(target->w, target->h) != windowSize_ || frame.width() != size_.width() ||
+        frame.height() != size_.height()) {
+        repaint();
+        return;
+    }
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<QRgb*>(frame.constScanLine(0)), frame.width(), frame.height(), 32,
         frame.width() * 4, SDL_PIXELFORMAT_XRGB8888);
     if (!source) return;
     const QRect r = dirty & QRect(0, 0, frame.width(), frame.height());
+    // the dirty rectangle in window pixels, edges rounded outwards
+    const int x0 = placed_.x() + r.x() * placed_.width() / size_.width();
+    const int y0 = placed_.y() + r.y() * placed_.height() / size_.height();
+    const int x1 =
+        placed_.x() + ((r.right() + 1) * placed_.width() + size_.width() - 1) / size_.width();
+    const int y1 =
+        placed_.y() + ((r.bottom() + 1) * placed_.height() + size_.height() - 1) / size_.height();
     SDL_Rect from{r.x(), r.y(), r.width(), r.height()};
-    SDL_Rect to{r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_};
-    if (scale_ == 1) SDL_BlitSurface(source, &from, target, &to);
-    else SDL_BlitScaled(source, &from, target, &to);
+    SDL_Rect to{x0, y0, x1 - x0, y1 - y0};
+    if (placed_.width() == size_.width() && placed_.height() == size_.height())
+        SDL_BlitSurface(source, &from, target, &to);
+    else
+        SDL_BlitScaled(source, &from, target, &to);
     SDL_FreeSurface(source);
     SDL_UpdateWindowSurfaceRects(window_, &to, 1);
 }
 
-void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) {
-    // SDL cannot watch our descriptor, so wait in short slices and look at it
-    // in between; a signal also cuts a slice short.
-    const Uint64 start = SDL_GetTicks64();
+bool SdlScreen::pump(std::vector<InputEvent>& out) {
     const size_t before = out.size();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(&e, out);
+    return out.size() > before;
+}
+
+void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) {
+    // Never SDL_WaitEvent: its wake-up messages go to the window from a second
+    // X connection, and one still on its way when the window is destroyed
+    // ends the program with an X error at SDL_Quit. The X connection and the
+    // wake descriptor are watched together instead (in short slices where the
+    // connection is unknown, e.g. on Wayland).
+    const Uint64 start = SDL_GetTicks64();
     for (;;) {
-        int slice = 50;
+        // Pumping also answers the window manager and redraws an uncovered
+        // window, whether or not input is taken.
+        if (pump(out) || readable(wakeFd)) return;
+        int wait = -1;
         if (timeoutMs >= 0) {
             const Uint64 spent = SDL_GetTicks64() - start;
-            if (spent >= static_cast<Uint64>(timeoutMs)) slice = 0;
-            else slice = std::min<int>(slice, timeoutMs - static_cast<int>(spent));
+            if (spent >= static_cast<Uint64>(timeoutMs)) return;
+            wait = timeoutMs - static_cast<int>(spent);
         }
-        SDL_Event e;
-        if (slice > 0 ? SDL_WaitEventTimeout(&e, slice) : SDL_PollEvent(&e)) {
-            translate(&e, out);
-            while (SDL_PollEvent(&e)) translate(&e, out);
+        if (connection_ < 0 && (wait < 0 || wait > 10)) wait = 10;
+        pollfd fds[2] = {{connection_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, wait) < 0 && errno == EINTR) {
+            pump(out);
+            return;  // a signal: the loop looks at its wake descriptor
         }
-        if (out.size() > before || readable(wakeFd) || slice == 0) return;
     }
 }
 
@@ -133,15 +263,19 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             out.push_back(InputEvent::of(InputEvent::Close));
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_UpdateWindowSurface(window_);
+            // uncovered or made another size: everything from the last frame
+            if (shown_ && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                repaint();
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             // Keys that type text arrive as SDL_TEXTINPUT; here only the others.
             const int key = specialKey(e.key.keysym.sym);
             if (!key) break;
-            InputEvent ie = e.type == SDL_KEYDOWN ? InputEvent::keyPress(key, QString(), e.key.repeat != 0)
-                                                  : InputEvent::keyRelease(key);
+            InputEvent ie = e.type == SDL_KEYDOWN
+                                ? InputEvent::keyPress(key, QString(), e.key.repeat != 0)
+                                : InputEvent::keyRelease(key);
             ie.modifiers = modifiers(e.key.keysym.mod);
             out.push_back(ie);
             break;
@@ -158,12 +292,16 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            const QPoint p(e.button.x / scale_, e.button.y / scale_);
+            if (placed_.width() <= 0 || placed_.height() <= 0) break;
+            const QPoint p((e.button.x - placed_.x()) * size_.width() / placed_.width(),
+                           (e.button.y - placed_.y()) * size_.height() / placed_.height());
+            if (p.x() < 0 || p.y() < 0 || p.x() >= size_.width() || p.y() >= size_.height()) break;
             const int button = e.button.button == SDL_BUTTON_LEFT    ? Qt::LeftButton
                                : e.button.button == SDL_BUTTON_RIGHT ? Qt::RightButton
                                                                      : Qt::MidButton;
             out.push_back(InputEvent::mouse(
-                e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MousePress : InputEvent::MouseRelease, p, button));
+                e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MousePress : InputEvent::MouseRelease,
+                p, button));
             break;
         }
         default:

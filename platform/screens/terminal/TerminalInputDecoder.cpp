@@ -11,6 +11,7 @@ namespace {
 constexpr char Esc = '\x1b';
 constexpr char CtrlO = '\x0f';
 constexpr char CtrlX = '\x18';
+constexpr char CtrlL = '\x0c';
 // Longest sequence worth waiting for; anything longer is noise.
 constexpr size_t MaxSequence = 32;
 
@@ -163,6 +164,9 @@ size_t TerminalInputDecoder::decodeOne(std::vector<InputEvent>& out) {
             return 1;
         case CtrlX:
             key(out, Qt::Key_F2);
+            return 1;
+        case CtrlL:
+            redrawRequested_ = true;
             return 1;
         default:
             break;

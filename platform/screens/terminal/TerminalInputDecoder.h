@@ -12,7 +12,8 @@
 // Insert, Delete, Page Up/Down, Enter (CR or LF) as Return, Backspace (DEL
 // or ^H), Tab, Escape, printable UTF-8 text, F1/F2 (SS3 P/Q, CSI 11~/12~,
 // the Linux console's CSI [A/[B) as the soft keys, and Ctrl-O / Ctrl-X for
-// terminals that keep F1 to themselves. SGR mouse reports (CSI < b;x;y M/m)
+// terminals that keep F1 to themselves. Ctrl-L is no key: it asks for the
+// whole screen to be drawn again (takeRedrawRequest()). SGR mouse reports (CSI < b;x;y M/m)
 // become clicks in phone pixels at the centre of the cell; the wheel moves up
 // and down. Each key gives a press and a release.
 //
@@ -35,6 +36,12 @@ public:
     bool pending() const { return !buffer_.empty(); }
     // No more bytes are coming soon: what waits is taken as it is.
     void flush(std::vector<InputEvent>& out);
+    // True once after Ctrl-L arrived.
+    bool takeRedrawRequest() {
+        const bool asked = redrawRequested_;
+        redrawRequested_ = false;
+        return asked;
+    }
 
 private:
     // Decodes from the start of the buffer; returns the bytes used, 0 when
@@ -45,6 +52,7 @@ private:
     void mouse(std::vector<InputEvent>& out, int button, int x, int y, bool press);
 
     std::string buffer_;
+    bool redrawRequested_ = false;
     QPoint origin_;
     int columns_ = 30;
     int rows_ = 20;

@@ -25,6 +25,11 @@ int distance(int r, int g, int b, QRgb c) {
     return dr * dr + dg * dg + db * db;
 }
 
+// A character the terminal would act on instead of showing: the C0 and C1
+// control codes and DEL. Pictures can spell any code point (see
+// CellFontEngine), so nothing read from a frame reaches the terminal unseen.
+bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
+
 void moveTo(std::string& out, int column, int row) {
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -49,9 +54,68 @@ int TerminalRenderer::paletteIndex(QRgb c) {
     return distance(grey, grey, grey, c) < cubeDistance ? 232 + step : cube;
 }
 
-std::string TerminalRenderer::tooSmallMessage(int columns, int rows) {
-    return "Terminal too small: Trivane needs 30x20 characters, this one has " +
-           std::to_string(columns) + "x" + std::to_string(rows);
+std::vector<std::string> TerminalRenderer::tooSmallLines(int columns, int rows, int needColumns,
+                                                         int needRows) {
+    const std::string need = std::to_string(needColumns) + "x" + std::to_string(needRows);
+    const std::string have = std::to_string(columns) + "x" + std::to_string(rows);
+    const std::string wordings[] = {
+        "Terminal too small: Trivane needs " + need + " characters, this one has " + have,
+        "Terminal too small: needs " + need + ", has " + have,
+        "Too small: needs " + need,
+        "Needs " + need,
+        need,
+    };
+    if (columns <= 0 || rows <= 0) return {};
+    for (const std::string& text : wordings) {
+        std::vector<std::string> lines;
+        bool fits = true;
+        size_t start = 0;
+        while (fits && start < text.size()) {
+            size_t end = text.find(' ', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(start, end - start);
+            if (static_cast<int>(word.size()) > columns)
+                fits = false;
+            else if (!lines.empty() &&
+                     static_cast<int>(lines.back().size() + 1 + word.size()) <= columns)
+                lines.back() += " " + word;
+            else
+                lines.push_back(word);
+            start = end + 1;
+        }
+        if (fits && static_cast<int>(lines.size()) <= rows) return lines;
+    }
+    return {need.substr(0, static_cast<size_t>(columns))};
+}
+
+void TerminalRenderer::setStatus(const std::string& text) {
+    if (text == status_) return;
+    status_ = text;
+    statusChanged_ = true;
+}
+
+void TerminalRenderer::drawStatus(std::string& out, const CellGrid& grid) const {
+    const int row = origin_.y() + grid.rows();
+    if (row >= rows_) return;
+    // Printable characters only, as many as the line holds.
+    std::string shown;
+    int length = 0;
+    for (size_t i = 0; i < status_.size() && length < columns_;) {
+        const unsigned char b = static_cast<unsigned char>(status_[i]);
+        size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        n = std::min(n, status_.size() - i);
+        const bool control =
+            b < 0x20 || b == 0x7f ||
+            (b == 0xc2 && n == 2 && static_cast<unsigned char>(status_[i + 1]) <= 0x9f);
+        shown += control ? std::string(" ") : status_.substr(i, n);
+        i += n;
+        ++length;
+    }
+    moveTo(out, 0, row);
+    out += "\x1b[0m\x1b[2K";
+    if (length == 0) return;
+    moveTo(out, (columns_ - length) / 2, row);
+    out += shown;
 }
 
 void TerminalRenderer::setTerminalSize(int columns, int rows) {
@@ -72,7 +136,16 @@ void TerminalRenderer::colour(std::string& out, bool foreground, QRgb c) const {
 std::string TerminalRenderer::render(const CellGrid& grid) {
     std::string out;
     if (!fits(grid)) {
-        if (!shownValid_) out = "\x1b[0m\x1b[2J\x1b[H" + tooSmallMessage(columns_, rows_);
+        if (!shownValid_) {
+            out = "\x1b[0m\x1b[2J";
+            const auto lines = tooSmallLines(columns_, rows_, grid.columns(), grid.rows());
+            const int top = (rows_ - static_cast<int>(lines.size())) / 2;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                moveTo(out, (columns_ - static_cast<int>(lines[i].size())) / 2,
+                       top + static_cast<int>(i));
+                out += lines[i];
+            }
+        }
         shownValid_ = true;
         shown_ = CellGrid();
         return out;
@@ -106,7 +179,7 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
             haveColours = true;
             fg = cell.fg;
             bg = cell.bg;
-            appendUtf8(out, cell.ch);
+            appendUtf8(out, isControl(cell.ch) ? U' ' : cell.ch);
             // a character the terminal might draw wider or narrower than one
             // cell must not shift the ones after it
             cursorColumn = cell.ch < 0x7f ? tc + 1 : -1;
@@ -114,6 +187,8 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
         }
     }
     if (haveColours) out += "\x1b[0m";
+    if (statusChanged_ || (full && !status_.empty())) drawStatus(out, grid);
+    statusChanged_ = false;
     shown_ = grid;
     shownValid_ = true;
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "QColor.h"
 #include "QPoint.h"
@@ -8,8 +9,8 @@
 
 // Turns cell grids into the escape sequences that show them, centred in a
 // terminal of a given size, rewriting only the cells that changed since the
-// previous render(). A terminal too small for the grid gets a one-line
-// message instead.
+// previous render(). A terminal too small for the grid gets a short message
+// instead, wrapped to fit it. A status line may show under the grid.
 class TerminalRenderer {
 public:
     enum ColourMode { TrueColour, Palette256 };
@@ -21,7 +22,15 @@ public:
     static ColourMode modeFor(const char* colorterm);
     // The palette entry nearest to a colour: the 6x6x6 cube or the grey ramp.
     static int paletteIndex(QRgb c);
-    static std::string tooSmallMessage(int columns, int rows);
+    // What a terminal of columns x rows says when a grid of needColumns x
+    // needRows does not fit: the longest wording that fits, wrapped between
+    // words, at most rows lines of at most columns characters.
+    static std::vector<std::string> tooSmallLines(int columns, int rows, int needColumns,
+                                                  int needRows);
+
+    // The line under the grid (UTF-8; empty: none). Shown by the next
+    // render() when the terminal has a row to spare.
+    void setStatus(const std::string& text);
 
     // Forgets what the terminal shows: the next render() draws everything.
     void setTerminalSize(int columns, int rows);
@@ -37,6 +46,7 @@ public:
 
 private:
     void colour(std::string& out, bool foreground, QRgb c) const;
+    void drawStatus(std::string& out, const CellGrid& grid) const;
 
     ColourMode mode_;
     int columns_ = 80;
@@ -44,4 +54,6 @@ private:
     QPoint origin_;
     bool shownValid_ = false;
     CellGrid shown_;
+    std::string status_;
+    bool statusChanged_ = false;
 };

@@ -27,11 +27,14 @@ const char LeaveSequence[] = "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l"
 // it without locks or allocation.
 termios savedMode;
 volatile sig_atomic_t terminalTaken = 0;
+volatile sig_atomic_t hangupSignalled = 0;
+// Wakes the wait on SIGWINCH and SIGHUP.
 int resizePipe[2] = {-1, -1};
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previousCrash[sizeof CrashSignals / sizeof CrashSignals[0]];
 struct sigaction previousResize;
+struct sigaction previousHangup;
 bool handlersInstalled = false;
 bool exitHookRegistered = false;
 
@@ -71,6 +74,11 @@ void onResize(int) {
     errno = saved;
 }
 
+void onHangup(int) {
+    hangupSignalled = 1;
+    onResize(0);
+}
+
 void installHandlers() {
     if (handlersInstalled) return;
     handlersInstalled = true;
@@ -85,6 +93,13 @@ void installHandlers() {
     sa.sa_handler = onResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &previousResize);
+    // SIGHUP closes the program the normal way, so the terminal is given
+    // back. Where it is ignored (nohup), it stays ignored.
+    sigaction(SIGHUP, nullptr, &previousHangup);
+    if (previousHangup.sa_handler != SIG_IGN) {
+        sa.sa_handler = onHangup;
+        sigaction(SIGHUP, &sa, nullptr);
+    }
     if (!exitHookRegistered) {
         exitHookRegistered = true;
         std::atexit(giveTerminalBack);
@@ -97,6 +112,7 @@ void removeHandlers() {
     for (size_t i = 0; i < sizeof CrashSignals / sizeof CrashSignals[0]; ++i)
         sigaction(CrashSignals[i], &previousCrash[i], nullptr);
     sigaction(SIGWINCH, &previousResize, nullptr);
+    sigaction(SIGHUP, &previousHangup, nullptr);
 }
 
 void drain(int fd) {
@@ -139,7 +155,7 @@ TerminalScreen::~TerminalScreen() {
 }
 
 void TerminalScreen::enter() {
-    if (active_) return;
+    if (active_ || inputClosed_) return;
     termios raw = savedMode;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK | BRKINT);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -168,6 +184,41 @@ void TerminalScreen::resume() {
     enter();
 }
 
+void TerminalScreen::setStatusText(const QString& text) {
+    renderer_.setStatus(text.utf8());
+    draw();  // shown now, or with the redraw after resume()
+}
+
+void TerminalScreen::holdUntilKey(const QString& message) {
+    if (active_ || inputClosed_) return;
+    std::string text = "\r\n";
+    for (char c : message.utf8()) {
+        if (c == '\n')
+            text += "\r\n";
+        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            text += c;
+    }
+    text += " ";
+    writeAll(text.data(), text.size());
+    // One key, unseen; what was typed before the message does not count.
+    termios raw = savedMode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    char buf[64];
+    ssize_t got;
+    do {
+        got = read(STDIN_FILENO, buf, sizeof buf);
+    } while (got < 0 && errno == EINTR);
+    // the rest of a key's sequence (an arrow, F1) goes with it
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    while (got > 0 && poll(&p, 1, EscapeWaitMs) > 0 && (p.revents & POLLIN))
+        got = read(STDIN_FILENO, buf, sizeof buf);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    writeAll("\r\n", 2);
+}
+
 void TerminalScreen::readSize() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
@@ -187,6 +238,15 @@ void TerminalScreen::draw() {
 void TerminalScreen::present(const QImage& frame, const QRect&) {
     grid_ = CellGrid::fromFrame(frame);
     draw();
+}
+
+void TerminalScreen::hungUp(std::vector<InputEvent>& out) {
+    // The terminal is gone (end of input, hang-up): there is nothing left to
+    // restore or draw on; close like a window would.
+    inputClosed_ = true;
+    terminalTaken = 0;
+    active_ = false;
+    out.push_back(InputEvent::of(InputEvent::Close));
 }
 
 void TerminalScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) {
@@ -218,7 +278,10 @@ void TerminalScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEv
         if (n < 0 && errno != EINTR) return;
         if (n > 0 && (fds[2].revents & POLLIN)) {
             drain(resizePipe[0]);
-            if (active_) {
+            if (hangupSignalled) {
+                hangupSignalled = 0;
+                out.push_back(InputEvent::of(InputEvent::Close));
+            } else if (active_) {
                 readSize();
                 draw();
             }
@@ -229,10 +292,16 @@ void TerminalScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEv
             if (got > 0) {
                 decoder_.feed(buf, static_cast<size_t>(got), out);
                 pendingSince_ = Clock::now();
+                if (decoder_.takeRedrawRequest() && active_) {
+                    readSize();  // forgets what the terminal shows
+                    renderer_.invalidate();
+                    draw();
+                }
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                hungUp(out);
             }
-        } else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
-            inputClosed_ = true;  // the terminal went away: close like a window would
-            out.push_back(InputEvent::of(InputEvent::Close));
+        } else if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            hungUp(out);
         }
         if (!out.empty() || (n > 0 && (fds[1].revents & POLLIN))) return;
         if (timeoutMs >= 0 && Clock::now() >= deadline && !decoder_.pending()) return;

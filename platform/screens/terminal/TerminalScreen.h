@@ -19,7 +19,8 @@
 //
 // The terminal runs in raw mode (no echo, no line editing; Ctrl-C still
 // interrupts) on the alternate screen with the cursor hidden and mouse
-// reports on. Everything is undone when the screen is destroyed, while a
+// reports on. Ctrl-L draws everything again (after another program wrote to
+// the terminal). Everything is undone when the screen is destroyed, while a
 // child program runs (suspend()/resume()), at exit(), and on a crash signal
 // before the signal takes its course.
 class TerminalScreen : public Screen {
@@ -35,6 +36,10 @@ public:
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
     void suspend() override;
     void resume() override;
+    // Only while suspended; at once otherwise. Ctrl-C counts as a key here.
+    void holdUntilKey(const QString& message) override;
+    // On the line under the phone screen, while the terminal is the screen's.
+    void setStatusText(const QString& text) override;
 
 private:
     explicit TerminalScreen(const QSize& size);
@@ -42,6 +47,7 @@ private:
     void leave();
     void readSize();
     void draw();
+    void hungUp(std::vector<InputEvent>& out);
 
     QSize size_;
     CellGrid grid_;

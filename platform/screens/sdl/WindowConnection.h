@@ -1,0 +1,8 @@
+#pragma once
+
+struct SDL_Window;
+
+// The descriptor of the display connection behind an SDL window, to wait on
+// with poll(); -1 when SDL does not tell (not X11). Kept apart from the
+// screens: the X headers declare a Screen of their own.
+int windowConnection(SDL_Window* window);
