@@ -48,8 +48,6 @@ struct SetUpInTerminal : ::testing::Test {
 
     void SetUp() override {
         if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        if (!terminalScreenHoldsForAKey())
-            GTEST_SKIP() << "the terminal screen does not hold for a key yet";
         std::string tmpl = fs::temp_directory_path().string() + "/trivane-setup-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         box = fs::canonical(tmpl).string();
