@@ -130,7 +130,9 @@ void QEventLoop::installSignalHandlers() {
     sa.sa_flags = 0;  // no SA_RESTART: a blocking wait returns early
     sigaction(SIGINT, &sa, &previousInt);
     sigaction(SIGTERM, &sa, &previousTerm);
-    sigaction(SIGHUP, &sa, &previousHup);
+    // A hang-up that was ignored when the process started (nohup) stays so.
+    sigaction(SIGHUP, nullptr, &previousHup);
+    if (previousHup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
     handlersInstalled = true;
 }
 

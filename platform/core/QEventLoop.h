@@ -13,9 +13,10 @@ class QObject;
 // whose deletion was deferred to this loop level, then let the driver (the GUI
 // application: paint what changed, wait for input, dispatch it) do its part.
 //
-// SIGINT, SIGTERM and SIGHUP, once installSignalHandlers() ran, make the loop
-// quit through this same path; the handler only writes a byte to a pipe that
-// the driver's wait watches.
+// SIGINT, SIGTERM and SIGHUP (unless ignored from the start, as under nohup),
+// once installSignalHandlers() ran, make the loop quit through this same
+// path; the handler only writes a byte to a pipe that the driver's wait
+// watches.
 //
 // busyTurn() is the turn taken while the thread waits for something else (a
 // child program): the driver keeps the screen alive but hands out no input,

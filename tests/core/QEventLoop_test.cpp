@@ -84,3 +84,32 @@ TEST(EventLoop, SigtermQuitsThroughTheLoop) {
     EXPECT_EQ(QEventLoop::exec(), 0);
     QEventLoop::restoreSignalHandlers();
 }
+
+TEST(EventLoop, EachQuitSignalQuitsAndIsRemembered) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        QEventLoop::installSignalHandlers();
+        QEventLoop::postCall([sig] { kill(getpid(), sig); });
+        EXPECT_EQ(QEventLoop::exec(), 0) << sig;
+        EXPECT_EQ(QEventLoop::quitSignal(), sig);
+        QEventLoop::restoreSignalHandlers();
+    }
+}
+
+// Started under nohup: a hang-up stays ignored, and is ignored again after.
+TEST(EventLoop, IgnoredHangupStaysIgnored) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before;
+    sigaction(SIGHUP, &ignore, &before);
+    QEventLoop::installSignalHandlers();
+    struct sigaction during;
+    sigaction(SIGHUP, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+    kill(getpid(), SIGHUP);
+    EXPECT_FALSE(QEventLoop::takeWakeUp());
+    QEventLoop::restoreSignalHandlers();
+    struct sigaction after;
+    sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &before, nullptr);
+}
