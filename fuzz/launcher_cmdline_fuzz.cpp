@@ -135,9 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check(plan->mode >= 0 && plan->mode <= 8);
         check(!plan->mux.empty() && plan->mux.back() == ".out.trivane-XXXXXX");
-        check(plan->mux.front() == "-y");
         check(!plan->decode.empty() && plan->decode.back() == "pipe:1");
-        for (const std::string& a : plan->mux) check(a != "-n");
+        // The writer overwrites the temporary file: -y, and never the
+        // user's -n (a "-n" that is another option's value may stay).
+        const CommandLine mux = parseCommandLine(plan->mux);
+        bool yes = false;
+        for (const Option& o : mux.globals) {
+            check(o.name != "n");
+            yes = yes || o.name == "y";
+        }
+        check(yes);
     }
     return 0;
 }
