@@ -11,8 +11,8 @@
 // Trivane's status channel open, and how soon a signal stops an AMR-WB run.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,10 +141,10 @@ double stopLatency(const std::string& launcher, const fs::path& dir) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (fd < 0) return;
         // A WAV header for 16-bit mono 16 kHz of unknown length, then silence.
-        const unsigned char header[44] = {'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A',
-                                          'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                          0x80, 0x3e, 0, 0, 0, 0x7d, 0, 0, 2, 0, 16, 0, 'd', 'a',
-                                          't', 'a', 0xff, 0xff, 0xff, 0xff};
+        const unsigned char header[44] = {
+            'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A',  'V',  'E',  'f',  'm', 't',
+            ' ', 16,  0,   0,   0,    1,    0,    1,    0,   0x80, 0x3e, 0,    0,    0,   0x7d,
+            0,   0,   2,   0,   16,   0,    'd',  'a',  't', 'a',  0xff, 0xff, 0xff, 0xff};
         std::string data(reinterpret_cast<const char*>(header), sizeof header);
         data.resize(65536, '\0');
         std::size_t at = 0;
@@ -159,8 +159,8 @@ double stopLatency(const std::string& launcher, const fs::path& dir) {
         }
         close(fd);
     });
-    const Args argv{launcher,   "-i",  fifo.string(), "-acodec", "libamr_wb", "-ar", "16000",
-                    "-ac",      "1",   "-ab",         "15.85k",  out.string()};
+    const Args argv{launcher, "-i",  fifo.string(), "-acodec", "libamr_wb", "-ar",
+                    "16000",  "-ac", "1",           "-ab",     "15.85k",    out.string()};
     std::vector<char*> argp;
     for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
     argp.push_back(nullptr);
@@ -184,7 +184,8 @@ double stopLatency(const std::string& launcher, const fs::path& dir) {
         while (processesNaming(fifo.string()) > 0 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (std::chrono::steady_clock::now() < giveUp)
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         if (waitpid(pid, &status, WNOHANG) == 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
