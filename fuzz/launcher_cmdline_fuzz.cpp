@@ -26,17 +26,44 @@ void check(bool cond) {
 }
 
 const char* const kWords[] = {
-    "-i",       "-y",        "-n",         "-f",          "-vcodec",   "-acodec",  "-c:a",
-    "-c:v",     "-codec:a:0", "-b",        "-ab",         "-b:a",      "-b:v",     "-ar",
-    "-ac",      "-s",        "-r",         "-map",        "-t",        "-ss",      "-to",
-    "-vn",      "-an",       "-sn",        "-nostdin",    "-stdin",    "-v",       "-loglevel",
-    "-h",       "-version",  "-encoders",  "-progress",   "-re",       "-itsoffset", "--",
-    "-",        "pipe:",     "pipe:1",     "file:a.amr",  "http://x/y.mp4", "libamr_wb",
-    "libvo_amrwbenc", "libamr_nb", "libopencore_amrnb", "ac3",  "mpeg4",  "h263",   "copy",
-    "avi",      "amr",       "3gp",        "mp4",         "296",       "15.85k",   "15.85",
-    "64",       "1000",      "0.5M",       "-3",          "16000",     "1",        "320x240",
-    "in.avi",   "out",       "out.amr",    "out.3gp",     "x.2024",    "a.mp4",    "/dev/stdin",
-    "0:a",      "0:V:0?",    "-filter_complex", "-nostats", "-hide_banner", "",    "-",
+    "-i",         "-y",
+    "-n",         "-f",
+    "-vcodec",    "-acodec",
+    "-c:a",       "-c:v",
+    "-codec:a:0", "-b",
+    "-ab",        "-b:a",
+    "-b:v",       "-ar",
+    "-ac",        "-s",
+    "-r",         "-map",
+    "-t",         "-ss",
+    "-to",        "-vn",
+    "-an",        "-sn",
+    "-nostdin",   "-stdin",
+    "-v",         "-loglevel",
+    "-h",         "-version",
+    "-encoders",  "-progress",
+    "-re",        "-itsoffset",
+    "--",         "-",
+    "pipe:",      "pipe:1",
+    "file:a.amr", "http://x/y.mp4",
+    "libamr_wb",  "libvo_amrwbenc",
+    "libamr_nb",  "libopencore_amrnb",
+    "ac3",        "mpeg4",
+    "h263",       "copy",
+    "avi",        "amr",
+    "3gp",        "mp4",
+    "296",        "15.85k",
+    "15.85",      "64",
+    "1000",       "0.5M",
+    "-3",         "16000",
+    "1",          "320x240",
+    "in.avi",     "out",
+    "out.amr",    "out.3gp",
+    "x.2024",     "a.mp4",
+    "/dev/stdin", "0:a",
+    "0:V:0?",     "-filter_complex",
+    "-nostats",   "-hide_banner",
+    "",           "-",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -67,7 +94,7 @@ void checkStructure(const CommandLine& cl) {
         check(o.index < n);
         check(!o.hasValue || o.index + 1 < n);
         check(cl.args[o.index].size() >= 2 && cl.args[o.index][0] == '-');
-        check(cl.args[o.index].find(o.name) == 1);
+        check(cl.args[o.index].compare(1, o.name.size(), o.name) == 0);
     };
     for (const Option& o : cl.globals) checkOption(o);
     std::size_t last = 0;
@@ -135,9 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         check(plan->mode >= 0 && plan->mode <= 8);
         check(!plan->mux.empty() && plan->mux.back() == ".out.trivane-XXXXXX");
-        check(plan->mux.front() == "-y");
         check(!plan->decode.empty() && plan->decode.back() == "pipe:1");
-        for (const std::string& a : plan->mux) check(a != "-n");
+        // The writer overwrites the temporary file: -y, and never the
+        // user's -n (a "-n" that is another option's value may stay).
+        const CommandLine mux = parseCommandLine(plan->mux);
+        bool yes = false;
+        for (const Option& o : mux.globals) {
+            check(o.name != "n");
+            yes = yes || o.name == "y";
+        }
+        check(yes);
     }
     return 0;
 }

@@ -7,20 +7,28 @@
 // ffmpeg, so the direct run with the same (already current) arguments is the
 // baseline. AMR: the launcher decodes with ffmpeg and encodes AMR-WB itself;
 // the baseline is ffmpeg decoding the same input to 16 kHz mono PCM alone.
-// One line per figure; the ratios are the result.
+// One line per figure; the ratios are the result. Also: the same MP4 run with
+// Trivane's status channel open, and how soon a signal stops an AMR-WB run.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "amr_wb.h"
@@ -103,6 +111,92 @@ bool compare(const Pair& p, int runs) {
     return true;
 }
 
+// Processes whose command line names text (the launcher's children).
+int processesNaming(const std::string& text) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find(text) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// How long after a SIGTERM sent to the launcher alone an AMR-WB conversion
+// is over (launcher and children gone), while its input never runs dry: a
+// named pipe kept full by a thread. Seconds, negative on a failure.
+double stopLatency(const std::string& launcher, const fs::path& dir) {
+    const fs::path fifo = dir / "live.wav";
+    const fs::path out = dir / "live.amr";
+    fs::remove(fifo);
+    fs::remove(out);
+    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    signal(SIGPIPE, SIG_IGN);  // the feeder sees EPIPE when its reader is gone
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        int fd = -1;
+        while (!stop && (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fd < 0) return;
+        // A WAV header for 16-bit mono 16 kHz of unknown length, then silence.
+        const unsigned char header[44] = {
+            'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A',  'V',  'E',  'f',  'm', 't',
+            ' ', 16,  0,   0,   0,    1,    0,    1,    0,   0x80, 0x3e, 0,    0,    0,   0x7d,
+            0,   0,   2,   0,   16,   0,    'd',  'a',  't', 'a',  0xff, 0xff, 0xff, 0xff};
+        std::string data(reinterpret_cast<const char*>(header), sizeof header);
+        data.resize(65536, '\0');
+        std::size_t at = 0;
+        while (!stop) {
+            const ssize_t n = write(fd, data.data() + at, data.size() - at);
+            if (n < 0 && errno == EPIPE) break;
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            at = (at + static_cast<std::size_t>(n)) % data.size();
+        }
+        close(fd);
+    });
+    const Args argv{launcher, "-i",  fifo.string(), "-acodec", "libamr_wb", "-ar",
+                    "16000",  "-ac", "1",           "-ab",     "15.85k",    out.string()};
+    std::vector<char*> argp;
+    for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
+    argp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    double seconds = -1;
+    if (rc == 0) {
+        // Busy for a second first: both ffmpegs running, audio flowing.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, SIGTERM);
+        int status = 0;
+        const auto giveUp = sent + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (processesNaming(fifo.string()) > 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (std::chrono::steady_clock::now() < giveUp)
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    stop = true;
+    feeder.join();
+    fs::remove(fifo);
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +253,31 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Pair& p : pairs) ok = compare(p, runs) && ok;
+
+    // With Trivane's status channel open the launcher stays as ffmpeg's
+    // parent, reading its progress and report.
+    const int channel = open("/dev/null", O_WRONLY);
+    setenv("TRIVANE_STATUS_FD", std::to_string(channel).c_str(), 1);
+    const Pair watched{"MP4 with status channel", pairs[0].measured, pairs[0].baseline,
+                       "ffmpeg direct"};
+    ok = compare(watched, runs) && ok;
+    unsetenv("TRIVANE_STATUS_FD");
+    close(channel);
+
+    // From SIGTERM to the launcher alone to an AMR-WB conversion over.
+    std::vector<double> stops;
+    for (int i = 0; i < runs; ++i) {
+        const double s = stopLatency(launcher, dir);
+        if (s < 0) {
+            std::printf("AMR stop after SIGTERM: a run failed\n");
+            ok = false;
+            break;
+        }
+        stops.push_back(s);
+    }
+    if (!stops.empty())
+        std::printf("AMR stop after SIGTERM, input never dry: median %.0f ms, worst %.0f ms\n",
+                    median(stops) * 1000, *std::max_element(stops.begin(), stops.end()) * 1000);
 
     // What the launcher itself adds before ffmpeg starts, apart from the
     // noise of whole conversions: the launcher running /bin/true as its

@@ -696,3 +696,39 @@ TEST_F(Conversions, StatusChannelNamesAFolderTheUserCannotWrite) {
     }
     EXPECT_TRUE(isEmptyDir(pub / "tmp"));
 }
+
+TEST_F(Conversions, AnOutputThatIsNoRegularFileIsWrittenWhereItIs) {
+    // A named pipe (as a device would be) is written into, never replaced.
+    const fs::path out = dir_ / "stream.amr";
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    std::string got;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        const int fd = open(out.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        bool connected = false;
+        char buffer[4096];
+        while (!stop) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<std::size_t>(n));
+                connected = true;
+            } else if (n == 0 && connected) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        close(fd);
+    });
+    Args argv = trivaneArgs(conversion(Format::Amr), media_->audio(), out);
+    argv.insert(argv.begin() + 1, "-y");
+    const RunResult r = run(argv, options_);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(r.exitCode(), 0) << r.err;
+    EXPECT_TRUE(fs::is_fifo(out)) << "the pipe was replaced";
+    EXPECT_EQ(got.substr(0, 9), "#!AMR-WB\n");
+    EXPECT_GT(got.size(), 9u + 41 * 50);  // over a second of mode-4 frames
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}

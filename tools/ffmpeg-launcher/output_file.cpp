@@ -104,9 +104,12 @@ std::optional<Refusal> OutputFile::mayWrite() const {
 std::optional<Refusal> OutputFile::createTemporary() {
     const auto path = filePathOf(name_);
     if (!path) return std::nullopt;
+    // Devices, named pipes and the like are written as they are: only a
+    // regular file (or a new one) is replaced by renaming.
+    struct stat st;
+    if (stat(path->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return std::nullopt;
     destination_ = *path;
     // An output that is a link to a file: the file is replaced, not the link.
-    struct stat st;
     if (lstat(destination_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* real = realpath(destination_.c_str(), nullptr)) {
             destination_ = real;

@@ -36,7 +36,8 @@ public:
     std::optional<Refusal> mayWrite() const;
 
     // Creates the temporary file ffmpeg is to write, in the output's folder
-    // (through a link, in its target's). Outputs that are no files are
+    // (through a link, in its target's). Outputs that are no files, or
+    // existing ones that are not regular files (a device, a named pipe), are
     // written directly.
     std::optional<Refusal> createTemporary();
     // The name to give ffmpeg: the temporary file, or the output's own name.
