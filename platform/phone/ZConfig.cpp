@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -317,7 +316,9 @@ bool isTemporaryOf(std::string_view name, std::string_view base) {
         return false;
     }
     for (char c : name.substr(base.size() + 2)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        const bool letterOrDigit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit) return false;
     }
     return true;
 }

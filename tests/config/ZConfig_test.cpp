@@ -642,6 +642,8 @@ TEST_F(ZConfigTest, NextWriteRemovesTemporariesOfDeadWriters) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         struct rlimit small = {1000, 1000};
         ::setrlimit(RLIMIT_FSIZE, &small);
         ZConfig(q(cfg)).writeEntry("CONFIG", "INSTALLED", "yes");
