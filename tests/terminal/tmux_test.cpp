@@ -211,7 +211,14 @@ TEST_F(TerminalSession, ResizingRedrawsOrExplainsWhatIsMissing) {
     startTrivane();
     ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
     tmux("resize-window -t 0 -x 28 -y 30");
-    ASSERT_TRUE(waitFor("this one has 28x30")) << screen();
+    ASSERT_TRUE(waitFor({"Terminal too small", "28x30"})) << screen();
+    // Tiny: a shorter wording, broken between words, nothing scrolled away.
+    tmux("resize-window -t 0 -x 16 -y 4");
+    ASSERT_TRUE(waitFor("16x4")) << screen();
+    const std::string tiny = tmux("capture-pane -p -t 0");
+    EXPECT_NE(tiny.find("Terminal too"), std::string::npos) << tiny;
+    EXPECT_NE(tiny.find("small: needs"), std::string::npos) << tiny;
+    EXPECT_NE(tiny.find("30x20, has 16x4"), std::string::npos) << tiny;
     EXPECT_EQ(screen().find("Input file"), std::string::npos);
     tmux("resize-window -t 0 -x 30 -y 20");  // just fits: no room for the key line
     ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
