@@ -226,3 +226,45 @@ TEST_F(TerminalSession, ResizingRedrawsOrExplainsWhatIsMissing) {
     keys("F2");
     ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }
+
+TEST_F(TerminalSession, EscapeClosesDialogsCursorKeepsLettersCtrlLRedraws) {
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+
+    keys("F1 Down Enter");  // Open
+    ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
+    keys("Escape");  // as Reject
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_EQ(screen().find("Accept"), std::string::npos) << screen();
+
+    keys("F1 Down Down Enter");  // Save as...: the name field has the cursor
+    ASSERT_TRUE(waitFor({"Accept", "Reject"})) << screen();
+    type("hello");
+    keys("Left Left");  // the cursor on the second "l"
+    ASSERT_TRUE(waitFor("hello")) << screen();
+    keys("Escape");
+    ASSERT_TRUE(waitFor("Rejected")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_EQ(screen().find("hello"), std::string::npos) << screen();
+
+    // Another program writes over the screen; Ctrl-L puts it right.
+    const std::string tty = tmux("display-message -p -t 0 '#{pane_tty}'");
+    std::ofstream(tty.substr(0, tty.find('\n'))) << "\x1b[5;5HSCRIBBLE" << std::flush;
+    ASSERT_TRUE(waitFor("SCRIBBLE")) << screen();
+    keys("C-l");
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = screen().find("SCRIBBLE") == std::string::npos;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << screen();
+    EXPECT_TRUE(waitFor({"Input file", "Menu", "F1/Ctrl-O"})) << screen();
+
+    // Escape in the main window does not end the program.
+    keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen().find("EXIT="), std::string::npos) << screen();
+    keys("F2");
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}
