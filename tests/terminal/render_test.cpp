@@ -93,13 +93,15 @@ TEST_F(CellText, TextCursorShowsTheLetterUnderItInReverse) {
     // A name field draws its cursor as a bar at the left edge of the letter
     // after it; the letter must stay readable.
     const struct {
-        int at;  // cursor position in "hello"
+        int at;  // cursor position in "hello", -1: none
         int height;
-    } cases[] = {{0, 16}, {3, 16}, {4, 12}, {3, 2}};
+    } cases[] = {{0, 16}, {3, 16}, {4, 12}, {-1, 0}};
     for (const auto& c : cases) {
         QImage img = frame(7, 1, White);
+        QPainter p(&img);
+        p.fillRect(0, 15, 40, 1, QColor(255, 168, 38));  // the field's underline, under the text
         text(img, 0, CellFontEngine::Ascent, Black, "hello");
-        QPainter(&img).fillRect(c.at * 8, 16 - c.height, 2, c.height, QColor(0, 0, 0));
+        if (c.at >= 0) p.fillRect(c.at * 8, 16 - c.height, 2, c.height, QColor(0, 0, 0));
         const CellGrid g = CellGrid::fromFrame(img);
         EXPECT_EQ(g.rowText(0), "hello  ") << c.at;
         for (int i = 0; i < 5; ++i)

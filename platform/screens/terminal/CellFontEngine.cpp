@@ -82,14 +82,16 @@ bool CellFontEngine::read(const QImage& image, int x, int y, char32_t* cp, QRgb*
     *cp = code;
     *ink = colour;
     if (marked) {
-        // Anything over the left columns (a cursor bar) differs from the
-        // background (the second row's fourth pixel is one).
+        // A cursor bar over the left columns: both in one colour other than
+        // the background (the second row's fourth pixel), on most rows. A
+        // line across the glyph (a field's underline) is not one.
         const QRgb behind = image.constScanLine(y + 1)[x + 3];
-        *marked = false;
-        for (int row = 0; row < CellHeight && !*marked; ++row) {
+        int barRows = 0;
+        for (int row = 0; row < CellHeight; ++row) {
             const QRgb* p = image.constScanLine(y + row) + x;
-            *marked = p[0] != behind || p[1] != behind;
+            if (p[0] == p[1] && p[0] != behind) ++barRows;
         }
+        *marked = barRows >= CellHeight / 2;
     }
     return true;
 }
