@@ -18,10 +18,16 @@ bool ZKbMainWidget::eventFilter(QObject*, QEvent*) {
 }
 
 void ZKbMainWidget::keyPressEvent(QKeyEvent* e) {
-    const bool softKey = e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2;
+    // Escape is the right soft key (back, close) of every window but the
+    // application's main one, where it would end the program unasked.
+    const bool back = e->key() == Qt::Key_Escape && !(qApp && qApp->mainWidget() == this);
+    const bool softKey = e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2 || back;
     QWidget* bar = getCSTWidget();
     if (softKey && bar && bar->isVisible()) {
-        QKeyEvent forwarded(QEvent::KeyPress, e->key(), e->ascii(), e->state(), e->text(), e->isAutoRepeat());
+        QKeyEvent forwarded =
+            back ? QKeyEvent(QEvent::KeyPress, Qt::Key_F2, 0, e->state(), QString(), false)
+                 : QKeyEvent(QEvent::KeyPress, e->key(), e->ascii(), e->state(), e->text(),
+                             e->isAutoRepeat());
         if (bar->event(&forwarded) && forwarded.isAccepted()) return;
     }
     // Up and Down that the focus widget did not use move the focus to the

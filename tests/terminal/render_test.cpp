@@ -89,6 +89,35 @@ TEST_F(CellText, CoveredOrClippedTextIsNotRead) {
     EXPECT_NE(g.at(3, 0).ch, U'd');
 }
 
+TEST_F(CellText, TextCursorShowsTheLetterUnderItInReverse) {
+    // A name field draws its cursor as a bar at the left edge of the letter
+    // after it; the letter must stay readable.
+    const struct {
+        int at;  // cursor position in "hello", -1: none
+        int height;
+    } cases[] = {{0, 16}, {3, 16}, {4, 12}, {-1, 0}};
+    for (const auto& c : cases) {
+        QImage img = frame(7, 1, White);
+        QPainter p(&img);
+        p.fillRect(0, 15, 40, 1, QColor(255, 168, 38));  // the field's underline, under the text
+        text(img, 0, CellFontEngine::Ascent, Black, "hello");
+        if (c.at >= 0) p.fillRect(c.at * 8, 16 - c.height, 2, c.height, QColor(0, 0, 0));
+        const CellGrid g = CellGrid::fromFrame(img);
+        EXPECT_EQ(g.rowText(0), "hello  ") << c.at;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(g.at(i, 0), (i == c.at ? Cell{U"hello"[i], White, Black}
+                                             : Cell{U"hello"[i], Black, White}))
+                << "cursor at " << c.at << ", cell " << i;
+    }
+    // After the last letter: a mark in the blank cell.
+    QImage img = frame(7, 1, White);
+    text(img, 0, CellFontEngine::Ascent, Black, "hello");
+    QPainter(&img).fillRect(5 * 8, 0, 2, 16, QColor(0, 0, 0));
+    const CellGrid g = CellGrid::fromFrame(img);
+    EXPECT_EQ(g.at(5, 0).ch, CellGrid::LeftHalf);
+    EXPECT_EQ(g.at(4, 0), (Cell{U'o', Black, White}));
+}
+
 TEST_F(CellText, PicturesBecomeHalfBlocks) {
     QImage img = frame(3, 1, White);
     QPainter p(&img);

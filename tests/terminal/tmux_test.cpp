@@ -211,11 +211,60 @@ TEST_F(TerminalSession, ResizingRedrawsOrExplainsWhatIsMissing) {
     startTrivane();
     ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
     tmux("resize-window -t 0 -x 28 -y 30");
-    ASSERT_TRUE(waitFor("this one has 28x30")) << screen();
+    ASSERT_TRUE(waitFor({"Terminal too small", "28x30"})) << screen();
+    // Tiny: a shorter wording, broken between words, nothing scrolled away.
+    tmux("resize-window -t 0 -x 16 -y 4");
+    ASSERT_TRUE(waitFor("16x4")) << screen();
+    const std::string tiny = tmux("capture-pane -p -t 0");
+    EXPECT_NE(tiny.find("Terminal too"), std::string::npos) << tiny;
+    EXPECT_NE(tiny.find("small: needs"), std::string::npos) << tiny;
+    EXPECT_NE(tiny.find("30x20, has 16x4"), std::string::npos) << tiny;
     EXPECT_EQ(screen().find("Input file"), std::string::npos);
     tmux("resize-window -t 0 -x 30 -y 20");  // just fits: no room for the key line
     ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
     EXPECT_EQ(screen().find("Ctrl-C"), std::string::npos);
+    keys("F2");
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}
+
+TEST_F(TerminalSession, EscapeClosesDialogsCursorKeepsLettersCtrlLRedraws) {
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+
+    keys("F1 Down Enter");  // Open
+    ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
+    keys("Escape");  // as Reject
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_EQ(screen().find("Accept"), std::string::npos) << screen();
+
+    keys("F1 Down Down Enter");  // Save as...: the name field has the cursor
+    ASSERT_TRUE(waitFor({"Accept", "Reject"})) << screen();
+    type("hello");
+    keys("Left Left");  // the cursor on the second "l"
+    ASSERT_TRUE(waitFor("hello")) << screen();
+    keys("Escape");
+    ASSERT_TRUE(waitFor("Rejected")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_EQ(screen().find("hello"), std::string::npos) << screen();
+
+    // Another program writes over the screen; Ctrl-L puts it right.
+    const std::string tty = tmux("display-message -p -t 0 '#{pane_tty}'");
+    std::ofstream(tty.substr(0, tty.find('\n'))) << "\x1b[5;5HSCRIBBLE" << std::flush;
+    ASSERT_TRUE(waitFor("SCRIBBLE")) << screen();
+    keys("C-l");
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = screen().find("SCRIBBLE") == std::string::npos;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << screen();
+    EXPECT_TRUE(waitFor({"Input file", "Menu", "F1/Ctrl-O"})) << screen();
+
+    // Escape in the main window does not end the program.
+    keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen().find("EXIT="), std::string::npos) << screen();
     keys("F2");
     ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }

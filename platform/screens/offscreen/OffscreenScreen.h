@@ -27,6 +27,10 @@ public:
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
 
+    // Kept for tests to read (statusText()).
+    void setStatusText(const QString& text) override { status_ = text; }
+    const QString& statusText() const { return status_; }
+
     void post(const InputEvent& e) { queue_.push_back(e); }
     // A press and a release of one key.
     void postKey(int key, const QString& text = QString());
@@ -53,4 +57,5 @@ private:
     std::deque<std::function<void()>> steps_;
     int presented_ = 0;
     QRect lastDirty_;
+    QString status_;
 };

@@ -4,14 +4,18 @@
 
 namespace {
 
-// Fixed rows frame the three code point bytes, which appear four times:
-// plain, inverted, mixed with 0xa5 and that inverted. Every row therefore
-// has both ink and background, and a shifted or damaged pattern fails.
-constexpr uint8_t TopRow = 0xff;
-constexpr uint8_t SecondRow = 0x81;
-constexpr uint8_t MiddleRow = 0x5a;
-constexpr uint8_t BottomRow = 0x3c;
-constexpr uint8_t Mix = 0xa5;
+// The two left columns stay background: a text cursor drawn there (a bar at
+// the glyph's left edge) leaves the pattern readable. The six other columns
+// hold the code point in four groups of six bits, three times: plain,
+// inverted, and mixed with Mix; fixed rows frame them. Every row has both
+// ink and background, so a shifted or damaged pattern fails.
+constexpr uint8_t Data = 0x3f;
+constexpr uint8_t TopRow = 0x3f;
+constexpr uint8_t SecondRow = 0x21;
+constexpr uint8_t MiddleRow = 0x1a;
+constexpr uint8_t BottomRow = 0x0c;
+constexpr uint8_t Mix = 0x25;
+constexpr int Groups = 4;
 
 }  // namespace
 
@@ -24,19 +28,17 @@ FontEngine::Metrics CellFontEngine::metrics(int, bool) {
 }
 
 std::array<uint8_t, CellFontEngine::CellHeight> CellFontEngine::pattern(char32_t cp) {
-    const uint8_t b[3] = {static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 8),
-                          static_cast<uint8_t>(cp)};
     std::array<uint8_t, CellHeight> rows{};
     rows[0] = TopRow;
     rows[1] = SecondRow;
-    for (int i = 0; i < 3; ++i) {
-        rows[2 + i] = b[i];
-        rows[5 + i] = static_cast<uint8_t>(~b[i]);
-        rows[9 + i] = static_cast<uint8_t>(b[i] ^ Mix);
-        rows[12 + i] = static_cast<uint8_t>(~(b[i] ^ Mix));
+    for (int i = 0; i < Groups; ++i) {
+        const uint8_t g = static_cast<uint8_t>((cp >> (6 * (Groups - 1 - i))) & Data);
+        rows[2 + i] = g;
+        rows[2 + Groups + i] = static_cast<uint8_t>(~g & Data);
+        rows[2 + 2 * Groups + i] = static_cast<uint8_t>(g ^ Mix);
     }
-    rows[8] = MiddleRow;
-    rows[15] = BottomRow;
+    rows[CellHeight - 2] = MiddleRow;
+    rows[CellHeight - 1] = BottomRow;
     return rows;
 }
 
@@ -54,28 +56,42 @@ bool CellFontEngine::render(char32_t cp, int, bool, Glyph* out) {
     return true;
 }
 
-bool CellFontEngine::read(const QImage& image, int x, int y, char32_t* cp, QRgb* ink) {
+bool CellFontEngine::read(const QImage& image, int x, int y, char32_t* cp, QRgb* ink,
+                          bool* marked) {
     if (x < 0 || y < 0 || x + CellWidth > image.width() || y + CellHeight > image.height())
         return false;
     const QRgb* top = image.constScanLine(y) + x;
-    const QRgb colour = top[0];
+    const QRgb colour = top[2];
     // Cheap tests first: most positions fail on the top row or the bottom row.
-    for (int i = 1; i < CellWidth; ++i)
+    for (int i = 3; i < CellWidth; ++i)
         if (top[i] != colour) return false;
     auto rowBits = [&](int row) {
         const QRgb* p = image.constScanLine(y + row) + x;
         uint8_t bits = 0;
-        for (int i = 0; i < CellWidth; ++i)
+        for (int i = 2; i < CellWidth; ++i)
             if (p[i] == colour) bits |= static_cast<uint8_t>(0x80 >> i);
         return bits;
     };
     if (rowBits(CellHeight - 1) != BottomRow || rowBits(1) != SecondRow) return false;
-    const char32_t code = (char32_t(rowBits(2)) << 16) | (char32_t(rowBits(3)) << 8) | rowBits(4);
+    char32_t code = 0;
+    for (int i = 0; i < Groups; ++i) code = (code << 6) | rowBits(2 + i);
     if (code > 0x10ffff) return false;
     const auto expected = pattern(code);
-    for (int row = 5; row < CellHeight - 1; ++row)
+    for (int row = 2 + Groups; row < CellHeight - 1; ++row)
         if (rowBits(row) != expected[row]) return false;
     *cp = code;
     *ink = colour;
+    if (marked) {
+        // A cursor bar over the left columns: both in one colour other than
+        // the background (the second row's fourth pixel), on most rows. A
+        // line across the glyph (a field's underline) is not one.
+        const QRgb behind = image.constScanLine(y + 1)[x + 3];
+        int barRows = 0;
+        for (int row = 0; row < CellHeight; ++row) {
+            const QRgb* p = image.constScanLine(y + row) + x;
+            if (p[0] == p[1] && p[0] != behind) ++barRows;
+        }
+        *marked = barRows >= CellHeight / 2;
+    }
     return true;
 }

@@ -32,5 +32,8 @@ public:
 
     // Reads the glyph whose top-left pixel would be (x, y) in image: true
     // when an intact pattern is there, with its code point and ink colour.
-    static bool read(const QImage& image, int x, int y, char32_t* cp, QRgb* ink);
+    // The two left columns hold no part of the code: marked (when given)
+    // says whether something was drawn over them, as a text cursor is.
+    static bool read(const QImage& image, int x, int y, char32_t* cp, QRgb* ink,
+                     bool* marked = nullptr);
 };

@@ -20,6 +20,7 @@ struct Found {
     int y;
     char32_t cp;
     QRgb ink;
+    bool marked;  // a text cursor at its left edge
 };
 
 // The most frequent of up to W*H colours, and how often it occurs.
@@ -73,8 +74,8 @@ CellGrid CellGrid::fromFrame(const QImage& frame) {
     std::vector<Found> found;
     for (int y = 0; y + H <= frame.height(); ++y) {
         for (int x = 0; x + W <= frame.width();) {
-            Found f{x, y, 0, 0};
-            if (CellFontEngine::read(frame, x, y, &f.cp, &f.ink)) {
+            Found f{x, y, 0, 0, false};
+            if (CellFontEngine::read(frame, x, y, &f.cp, &f.ink, &f.marked)) {
                 found.push_back(f);
                 x += W;  // intact glyphs never overlap
             } else {
@@ -92,7 +93,7 @@ CellGrid CellGrid::fromFrame(const QImage& frame) {
         std::array<QRgb, W * H> behind{};
         int n = 0;
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
+            for (int x = 2; x < W; ++x)  // not the left edge, where a cursor may be
                 if (!(rows[y] & (0x80 >> x))) behind[n++] = frame.constScanLine(f.y + y)[f.x + x];
         const QRgb bg = dominant(behind.data(), n).first;
         for (int y = 0; y < H; ++y) {
@@ -127,7 +128,9 @@ CellGrid CellGrid::fromFrame(const QImage& frame) {
             const auto [bg, count] = dominant(px.data(), W * H);
             Cell& cell = grid.at(col, row);
             const int o = owner[row * grid.columns_ + col];
-            if (o >= 0) {
+            if (o >= 0 && found[o].marked) {  // the cursor: the letter in reverse
+                cell = Cell{found[o].cp, bg, found[o].ink | 0xff000000u};
+            } else if (o >= 0) {
                 cell = Cell{found[o].cp, found[o].ink | 0xff000000u, bg};
             } else if (count == W * H) {
                 cell = Cell{U' ', bg, bg};
