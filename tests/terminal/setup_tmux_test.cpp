@@ -53,6 +53,8 @@ struct SetUpInTerminal : ::testing::Test {
         box = fs::canonical(tmpl).string();
         socket = "trivane-setup-" + std::to_string(getpid());
         fs::create_directory_symlink(std::string(ART_DIR) + "/img", box + "/img");
+        // Started as ./trivane: the program directory, with Trivane.cfg, is the sandbox.
+        fs::create_symlink(TRIVANE_EXECUTABLE, box + "/trivane");
         tmux("new-session -d -x 100 -y 40 -c " + quote(box) +
              " 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=" + quote(box) +
              " PS1=READY$\\  sh'");
@@ -88,14 +90,15 @@ struct SetUpInTerminal : ::testing::Test {
 }  // namespace
 
 TEST_F(SetUpInTerminal, FailedSetUpStaysOnTheTerminalUntilAKey) {
-    if (!terminalScreenHoldsForAKey()) GTEST_SKIP() << "the terminal screen does not hold for a key yet";
+    if (!terminalScreenHoldsForAKey())
+        GTEST_SKIP() << "the terminal screen does not hold for a key yet";
     std::ofstream(box + "/Trivane.cfg") << "[CONFIG]\nINSTALLED = no\n";
     write("install.sh",
           "#!/bin/sh\necho 'install.sh: no system ffmpeg found on PATH' >&2\n"
           "echo 'error no system ffmpeg found on PATH' >&$TRIVANE_STATUS_FD\nexit 1\n",
           fs::perms(0755));
-    type("PHONETK_RESOURCES=" + std::string(ART_DIR) + "/res QWS_DISPLAY=terminal " +
-         TRIVANE_EXECUTABLE + "; echo EXIT=$?");
+    type("PHONETK_RESOURCES=" + std::string(ART_DIR) +
+         "/res QWS_DISPLAY=terminal ./trivane; echo EXIT=$?");
     keys("Enter");
     ASSERT_TRUE(waitFor({"install.sh: no system ffmpeg found on PATH", "set-up failed"}))
         << screen();
@@ -118,11 +121,12 @@ TEST_F(SetUpInTerminal, FailedSetUpStaysOnTheTerminalUntilAKey) {
 
 TEST_F(SetUpInTerminal, SuccessfulSetUpGoesStraightToThePhone) {
     std::ofstream(box + "/Trivane.cfg") << "[CONFIG]\nINSTALLED = no\n";
-    write("install.sh", "#!/bin/sh\necho 'install.sh: installed'\n", fs::perms(0755));
-    type("PHONETK_RESOURCES=" + std::string(ART_DIR) + "/res QWS_DISPLAY=terminal " +
-         TRIVANE_EXECUTABLE + "; echo EXIT=$?");
+    write("install.sh", "#!/bin/sh\necho 'install.sh: installed' | tee ran\n", fs::perms(0755));
+    type("PHONETK_RESOURCES=" + std::string(ART_DIR) +
+         "/res QWS_DISPLAY=terminal ./trivane; echo EXIT=$?");
     keys("Enter");
     ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    EXPECT_TRUE(fs::exists(box + "/ran"));
     keys("F2");
     ASSERT_TRUE(waitFor({"EXIT=0"})) << screen();
 }
