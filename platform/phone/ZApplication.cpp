@@ -1,11 +1,12 @@
 #include "ZApplication.h"
 
-#include "QWidget.h"
+#include "Screen.h"
+#include "ZMainWidget.h"
 
 const QMetaObject* ZApplication::staticMetaObject() {
-    static const QMetaObject meta("ZApplication", QApplication::staticMetaObject(), {},
-                                  {QMetaObject::signal("signalRaise()"),
-                                   QMetaObject::signal("askReturnToIdle(int)")});
+    static const QMetaObject meta(
+        "ZApplication", QApplication::staticMetaObject(), {},
+        {QMetaObject::signal("signalRaise()"), QMetaObject::signal("askReturnToIdle(int)")});
     return &meta;
 }
 
@@ -14,5 +15,8 @@ ZApplication::ZApplication(int& argc, char** argv, QApplication::Type type)
 
 void ZApplication::showMainWidget(QWidget* w) {
     setMainWidget(w);
+    // The desktop names the program's window after its main window.
+    if (auto* main = dynamic_cast<ZMainWidget*>(w); main && screen())
+        screen()->setTitle(main->getMainWidgetTitle());
     if (w) w->show();
 }

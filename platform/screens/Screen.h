@@ -35,6 +35,10 @@ public:
     // give the terminal away return at once.
     virtual void holdUntilKey(const QString& message) { (void)message; }
 
+    // The name of the program's window, where the screen has one (a desktop
+    // window's title); the status text below is shown after it.
+    virtual void setTitle(const QString& title) { (void)title; }
+
     // One short line about work in progress, shown outside the phone screen
     // (a window's title, the line under the phone in a terminal); empty
     // removes it. The phone screen's content is not touched.

@@ -34,6 +34,7 @@ TEST(MainWindow, BuiltWithTwoPagesHeadingRowsMenuAndKeys) {
     Phone phone;
     ZGui& gui = phone.gui();
     EXPECT_EQ(gui.getMainWidgetTitle(), "Trivane");
+    EXPECT_EQ(phone.screen().title(), "Trivane");  // the desktop window's name
     EXPECT_TRUE(gui.isVisible());
     ASSERT_EQ(gui.tabWidget->count(), 2);
     EXPECT_EQ(gui.tabWidget->page(0), gui.videoList);

@@ -271,12 +271,13 @@ TEST(SdlScreen, HiddenUntilTheFirstFrameThenRedrawnWhenResized) {
     ASSERT_FALSE(in.empty());
     EXPECT_EQ(in.back().pos, QPoint(120, 160));
 
-    // The status in the title.
-    const std::string base = SDL_GetWindowTitle(window);
+    // The status in the title, after the main window's title; a status set
+    // before the title keeps showing after it.
     screen->setStatusText("Converting 5%");
-    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), base + " - Converting 5%");
+    screen->setTitle("Phone");
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "Phone - Converting 5%");
     screen->setStatusText("");
-    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), base);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(window)), "Phone");
 }
 
 TEST(SdlScreen, WaitingSendsNoMessagesToTheWindow) {

@@ -27,7 +27,9 @@ public:
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
 
-    // Kept for tests to read (statusText()).
+    // Kept for tests to read (title(), statusText()).
+    void setTitle(const QString& title) override { title_ = title; }
+    const QString& title() const { return title_; }
     void setStatusText(const QString& text) override { status_ = text; }
     const QString& statusText() const { return status_; }
 
@@ -57,5 +59,6 @@ private:
     std::deque<std::function<void()>> steps_;
     int presented_ = 0;
     QRect lastDirty_;
+    QString title_;
     QString status_;
 };

@@ -162,8 +162,19 @@ SdlScreen::~SdlScreen() {
     SDL_Quit();
 }
 
+void SdlScreen::setTitle(const QString& title) {
+    if (title.isEmpty()) return;
+    baseTitle_ = title.utf8();
+    showTitle();
+}
+
 void SdlScreen::setStatusText(const QString& text) {
-    const std::string title = text.isEmpty() ? baseTitle_ : baseTitle_ + " - " + text.utf8();
+    statusText_ = text.utf8();
+    showTitle();
+}
+
+void SdlScreen::showTitle() {
+    const std::string title = statusText_.empty() ? baseTitle_ : baseTitle_ + " - " + statusText_;
     SDL_SetWindowTitle(window_, title.c_str());
 }
 

@@ -28,8 +28,9 @@ public:
     QSize size() const override { return size_; }
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
-    // The window's title: the program's name, then " - text" when there is
-    // a text.
+    // The window's title: the main window's title (the program's file name
+    // until one is set), then " - text" while there is a status text.
+    void setTitle(const QString& title) override;
     void setStatusText(const QString& text) override;
 
     // The scale for QWS_SCALE's value (null or empty: not set) and a phone
@@ -47,6 +48,7 @@ private:
     // Draws the whole window from the last frame.
     void repaint();
     bool pump(std::vector<InputEvent>& out);
+    void showTitle();
 
     SDL_Window* window_;
     QSize size_;
@@ -55,5 +57,6 @@ private:
     QSize windowSize_;
     QRect placed_;
     std::string baseTitle_;
+    std::string statusText_;
     int connection_ = -1;  // the X connection's descriptor, -1 when unknown
 };
