@@ -13,26 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "TmuxSession.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // Recorded converter runs: the argument lists.
 std::vector<std::vector<std::string>> converterRuns(const std::string& file) {
@@ -64,59 +49,21 @@ int browserIndex(const fs::path& dir, const std::string& name) {
     return it == dirs.end() ? -1 : static_cast<int>(it - dirs.begin());
 }
 
-// A sandbox folder laid out like a staged Trivane, and a tmux server of our
-// own with one 100x40 window.
-struct TerminalSession : ::testing::Test {
-    std::string box;
-    std::string socket;
-
+// The sandbox laid out like a staged Trivane, with the recording converter as
+// ./ffmpeg and a little media tree.
+struct TerminalSession : TmuxSession {
     void SetUp() override {
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        std::string tmpl = fs::temp_directory_path().string() + "/trivane-term-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        box = fs::canonical(tmpl).string();
-        socket = "trivane-term-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directory_symlink(std::string(ART_DIR) + "/img", box + "/img");
+        TmuxSession::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         std::ofstream(box + "/Trivane.cfg") << "[CONFIG]\nINSTALLED = yes\n";
         fs::copy_file(RECORDING_CONVERTER, box + "/ffmpeg");
         fs::create_directories(box + "/media/out");
         std::ofstream(box + "/media/clip.mov") << "not really a video";
-        // A plain shell with a known prompt; the program is started in it.
-        tmux("new-session -d -x 100 -y 40 -c " + quote(box) +
-             " 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=" + quote(box) +
-             " PS1=READY$\\  sh'");
-        ASSERT_TRUE(waitFor("READY$")) << screen();
     }
 
-    void TearDown() override {
-        if (!socket.empty()) tmux("kill-server");
-        std::error_code ec;
-        if (!box.empty()) fs::remove_all(box, ec);
-    }
-
-    std::string tmux(const std::string& args) {
-        return run("tmux -L " + socket + " " + args + " 2>&1");
-    }
-    std::string screen() { return tmux("capture-pane -p -J -t 0"); }
-    void keys(const std::string& names) { tmux("send-keys -t 0 " + names); }
-    void type(const std::string& text) { tmux("send-keys -t 0 -l " + quote(text)); }
     void down(int n) {
         for (int i = 0; i < n; ++i) keys("Down");
     }
-
-    // Polls the pane until it shows every one of texts (about 10 s at most).
-    bool waitFor(const std::vector<std::string>& texts) {
-        for (int i = 0; i < 200; ++i) {
-            const std::string s = screen();
-            if (std::all_of(texts.begin(), texts.end(),
-                            [&](const std::string& t) { return s.find(t) != std::string::npos; }))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    bool waitFor(const char* text) { return waitFor(std::vector<std::string>{text}); }
 
     void startTrivane(const std::string& extra = "") {
         type("PHONETK_RESOURCES=" + std::string(ART_DIR) + "/res RECORD_FILE=" + box +
