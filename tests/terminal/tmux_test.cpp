@@ -215,3 +215,39 @@ TEST_F(TerminalSession, EscapeClosesDialogsCursorKeepsLettersCtrlLRedraws) {
     keys("F2");
     ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }
+
+// A failed conversion in the terminal: the reason in the window's usual
+// message box once the converter has given the terminal back; OK closes it
+// and the program carries on.
+TEST_F(TerminalSession, FailedConversionSaysWhyInABox) {
+    struct Case {
+        const char* converter;         // script for ./ffmpeg; null: no ./ffmpeg at all
+        std::vector<std::string> box;  // words of the box's text (it wraps)
+    };
+    const Case cases[] = {
+        {nullptr, {"Conversion failed:", "./ffmpeg", "missing;", "./install.sh"}},
+        {"#!/bin/sh\necho 'error out.mp4 already exists' >&\"$TRIVANE_STATUS_FD\"\nexit 1\n",
+         {"Conversion failed:", "out.mp4", "already", "exists"}},
+        {"#!/bin/sh\nexit 3\n", {"Conversion failed:", "./ffmpeg", "exited", "status"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box.back());
+        fs::remove(box + "/ffmpeg");
+        if (c.converter) {
+            std::ofstream(box + "/ffmpeg") << c.converter;
+            fs::permissions(box + "/ffmpeg", fs::perms(0755));
+        }
+        tmux("send-keys -t 0 C-c");
+        ASSERT_TRUE(waitFor("READY$")) << screen();
+        tmux("send-keys -t 0 clear Enter");
+        startTrivane();
+        ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+        keys("F1 Enter Enter");  // Encode -> MP4
+        ASSERT_TRUE(waitFor(c.box)) << screen();
+        keys("Enter");  // OK
+        ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+        EXPECT_EQ(screen().find("Conversion failed"), std::string::npos) << screen();
+        keys("F2");
+        ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+    }
+}
