@@ -1,11 +1,15 @@
 #include "ZFileBrowser.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "FileBrowserItem.h"
 #include "QDir.h"
 #include "QFileInfo.h"
-#include "QStringList.h"
 #include "RES_ICON_Reader.h"
 #include "ZListBoxItem.h"
 
@@ -48,19 +52,41 @@ void FileBrowser::picked(const QString& path) { activate_signal("picked(const QS
 
 void FileBrowser::isFilePicked(bool isFile) { activate_signal("isFilePicked(bool)", &isFile); }
 
-void FileBrowser::addRow(const QPixmap& icon, const QString& name, const QString& path,
-                         int position) {
-    auto* row = new FileBrowserItem(this, name, path);
-    row->setPixmap(0, icon);
-    insertItem(row, position, true);
+const FileBrowser::Entry* FileBrowser::entryAt(int index) const {
+    const size_t key = rowKey(index);
+    return key < entries_.size() ? &entries_[key] : nullptr;
+}
+
+QString FileBrowser::nameOf(const Entry& e) const {
+    return QString::fromLatin1(names_.data() + e.offset, static_cast<int>(e.length));
+}
+
+QString FileBrowser::pathOf(const Entry& e) const {
+    if (e.isUp) {
+        // The parent by name, which works even when this folder has gone.
+        QString parent = basePath;
+        parent.truncate(std::max(1, parent.findRev("/", -1, true)));
+        return parent;
+    }
+    return basePath + "/" + nameOf(e);
+}
+
+ZListItem* FileBrowser::makeItem(size_t key) {
+    if (key >= entries_.size()) return nullptr;
+    const Entry& e = entries_[key];
+    auto* row = new FileBrowserItem(this, nameOf(e), pathOf(e));
+    row->setPixmap(0, e.isDir ? folderPixmap_ : filePixmap_);
+    return row;
 }
 
 QString FileBrowser::entryName(int index) const {
+    if (const Entry* e = entryAt(index)) return nameOf(*e);
     const auto* row = dynamic_cast<const FileBrowserItem*>(listItem(index));
     return row ? row->name() : QString();
 }
 
 QString FileBrowser::entryPath(int index) const {
+    if (const Entry* e = entryAt(index)) return pathOf(*e);
     const auto* row = dynamic_cast<const FileBrowserItem*>(listItem(index));
     return row ? row->entryPath() : QString();
 }
@@ -80,49 +106,79 @@ void FileBrowser::setDir(const QString& path) {
 void FileBrowser::list(const QString& folder) {
     // one icon reader for the whole listing
     RES_ICON_Reader icons;
-    const QPixmap folderPixmap = icons.getIcon(folderIcon, false);
-    const QPixmap filePixmap = icons.getIcon(fileIcon, false);
+    folderPixmap_ = icons.getIcon(folderIcon, false);
+    filePixmap_ = icons.getIcon(fileIcon, false);
 
     // Entries compose from the folder resolved, so a folder removed while it
     // is listed still gives paths inside it, never in the root.
     basePath = folder;
-    const QString prefix = basePath + "/";
-
-    // a reader for every directory, hidden ones included
-    QDir dir(folder, nameFilter, QDir::Name | QDir::IgnoreCase, QDir::All);
-    dir.setMatchAllDirs(true);
-    dir.setFilter(QDir::Dirs | QDir::Hidden);
+    // The store of the folder before goes wholly, room included.
+    std::string().swap(names_);
+    std::vector<Entry>().swap(entries_);
 
     bool sawParent = false;
     // A folder that cannot be read shows no entries, only the way up.
-    if (dir.isReadable()) {
-        // directory rows, in character-code order
-        QStringList dirs = dir.entryList(-1, -1);
-        dirs.sort();
-        for (const QString& name : dirs) {
-            if (name == ".") continue;
-            if (name == "..") sawParent = true;
-            addRow(folderPixmap, name, prefix + name, -1);
-        }
+    read(folder, sawParent);
 
-        // file rows after them, the same way
-        dir.setFilter(QDir::Files | QDir::Hidden);
-        QStringList files = dir.entryList(-1, -1);
-        files.sort();
-        for (const QString& name : files) {
-            if (name == ".") continue;
-            if (name == "..") sawParent = true;
-            addRow(filePixmap, name, prefix + name, -1);
-        }
-    }
+    // Directories first, each group in byte order.
+    const char* bytes = names_.data();
+    std::sort(entries_.begin(), entries_.end(), [bytes](const Entry& a, const Entry& b) {
+        if (a.isDir != b.isDir) return a.isDir > b.isDir;
+        const int c = std::memcmp(bytes + a.offset, bytes + b.offset, std::min(a.length, b.length));
+        return c != 0 ? c < 0 : a.length < b.length;
+    });
 
-    // A way up when the listing gave none. It leads to the parent by name,
-    // which works even when this folder has gone meanwhile.
+    // A way up when the listing gave none.
     if (!sawParent && basePath != "/" && basePath.length() > 1) {
-        QString parent = basePath;
-        parent.truncate(std::max(1, parent.findRev("/", -1, true)));
-        addRow(folderPixmap, "..", parent, 0);
+        const Entry up{static_cast<uint32_t>(names_.size()), 2, 1, 1};
+        names_ += "..";
+        entries_.insert(entries_.begin(), up);
     }
+    insertKeyedRows(-1, 0, entries_.size());
+}
+
+bool FileBrowser::read(const QString& folder, bool& sawParent) {
+    DIR* dir = opendir(folder.latin1());
+    if (!dir) return false;
+    const int fd = dirfd(dir);
+    const bool anyName = nameFilter.isEmpty() || nameFilter == "*";
+    while (const dirent* d = readdir(dir)) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && name[1] == '\0') continue;
+        bool isDir = false;
+        switch (d->d_type) {
+            case DT_DIR:
+                isDir = true;
+                break;
+            case DT_REG:
+                break;
+            case DT_LNK:
+            case DT_UNKNOWN: {
+                // Links count as what they lead to; dangling ones as nothing.
+                struct stat st;
+                if (fstatat(fd, name, &st, 0) != 0) continue;
+                if (S_ISDIR(st.st_mode))
+                    isDir = true;
+                else if (!S_ISREG(st.st_mode))
+                    continue;
+                break;
+            }
+            default:
+                // FIFOs, sockets, devices
+                continue;
+        }
+        const size_t length = std::strlen(name);
+        // Every directory passes; files pass the name filter.
+        if (!isDir && !anyName &&
+            !QDir::match(nameFilter, QString::fromLatin1(name, static_cast<int>(length))))
+            continue;
+        if (isDir && std::strcmp(name, "..") == 0) sawParent = true;
+        entries_.push_back(
+            Entry{static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(length), isDir, 0});
+        names_.append(name, length);
+    }
+    closedir(dir);
+    return true;
 }
 
 void FileBrowser::itemHighlighted(int index) {

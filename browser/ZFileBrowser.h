@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "QPixmap.h"
 #include "QString.h"
 #include "ZListBox.h"
@@ -19,6 +24,10 @@ class ZListBoxItem;
 // drop-box folder) is still entered: basePath names it and the list holds
 // only the row that leads up. A path that cannot be resolved to a folder
 // (gone, or not a folder) keeps the folder before, listed again.
+//
+// The listing is kept compactly (every name's bytes in one buffer, one small
+// record per entry); the rows are keyed rows of the list box, and a row
+// object (FileBrowserItem) is made only when a row is drawn or asked for.
 class FileBrowser : public ZListBox {
     Q_OBJECT
 public:
@@ -41,13 +50,35 @@ public:
     void picked(const QString& path);
     void isFilePicked(bool isFile);
 
+protected:
+    ZListItem* makeItem(size_t key) override;
+
 private:
+    // One entry of the listing: its name in names_, and its kind.
+    struct Entry {
+        uint32_t offset;
+        uint32_t length : 30;
+        uint32_t isDir : 1;
+        // The row that leads up when the listing gave none: its path is the
+        // parent folder itself.
+        uint32_t isUp : 1;
+    };
+
     QString nameFilter;
+    std::string names_;
+    std::vector<Entry> entries_;
+    QPixmap folderPixmap_;
+    QPixmap filePixmap_;
 
     // Lists the folder at canonical path folder (basePath becomes it).
     void list(const QString& folder);
-    // Adds a row with a folder or file icon; position -1 appends.
-    void addRow(const QPixmap& icon, const QString& name, const QString& path, int position);
+    // Reads the folder's directories and regular files into names_ and
+    // entries_; false when it cannot be opened.
+    bool read(const QString& folder, bool& sawParent);
+    // The listing's entry behind a row, null for a row of another kind.
+    const Entry* entryAt(int index) const;
+    QString nameOf(const Entry& e) const;
+    QString pathOf(const Entry& e) const;
 
     // slots
     void itemHighlighted(int index);

@@ -61,7 +61,8 @@ double medianMs(int rounds, F&& f) {
     for (int i = 0; i < rounds; ++i) {
         const auto a = std::chrono::steady_clock::now();
         f();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a)
+                        .count());
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -73,12 +74,16 @@ int main(int argc, char** argv) {
     setenv("QWS_DISPLAY", "offscreen", 1);
     QApplication app(argc, argv);
     const fs::path base = fs::temp_directory_path() / ("browser-bench-" + std::to_string(getpid()));
+    const fs::path emptyDir = base / "empty";
+    fs::create_directories(emptyDir);
     for (int size : {1000, 10000, 100000}) {
         const fs::path dir = base / std::to_string(size);
         fs::create_directories(dir);
         for (int i = 0; i < size; ++i) {
-            if (i % 50 == 0) fs::create_directory(dir / ("folder " + std::to_string(i)));
-            else std::ofstream(dir / ("clip_" + std::to_string(i * 7919 % size) + ".mp4"));
+            if (i % 50 == 0)
+                fs::create_directory(dir / ("folder " + std::to_string(i)));
+            else
+                std::ofstream(dir / ("clip_" + std::to_string(i * 7919 % size) + ".mp4"));
         }
         auto* browser = new FileBrowser("*", "%I%M", nullptr, 0, ZSkinService::clsFileList);
         const QString path = QString::fromLatin1(dir.c_str());
@@ -87,7 +92,9 @@ int main(int argc, char** argv) {
         browser->setDir(path);
         const double raw = medianMs(rounds, [&] { rawListing(dir); });
         const double list = medianMs(rounds, [&] { browser->setDir(path); });
-        browser->clear();
+        // Heap held by the listing: against the same browser showing an empty
+        // folder (its own listing store then holds nothing).
+        browser->setDir(QString::fromLatin1(emptyDir.c_str()));
         const long empty = heapInUse();
         browser->setDir(path);
         const long held = heapInUse() - empty;

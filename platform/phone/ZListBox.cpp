@@ -69,9 +69,10 @@ ZListBox::ZListBox(const QString& itemType, QWidget* parent, unsigned int flags,
 }
 
 ZListBox::~ZListBox() {
-    for (ZListItem* row : items_) {
-        row->inserted_ = false;
-        delete row;
+    for (const Row& r : items_) {
+        if (!r.item) continue;
+        r.item->inserted_ = false;
+        delete r.item;
     }
     items_.clear();
     for (ZListItem* row : removed_) {
@@ -92,7 +93,7 @@ void ZListBox::insertItem(const ZListItem* constItem, int index, bool) {
             row->listBox_->removed_.end());
         row->retired_ = false;
     }
-    items_.insert(items_.begin() + index, row);
+    items_.insert(items_.begin() + index, Row{row, NoKey});
     row->listBox_ = this;
     row->inserted_ = true;
     if (current_ >= index) ++current_;
@@ -100,11 +101,44 @@ void ZListBox::insertItem(const ZListItem* constItem, int index, bool) {
     update();
 }
 
+void ZListBox::insertKeyedRows(int index, size_t firstKey, size_t n) {
+    if (n == 0) return;
+    if (index < 0 || index > count()) index = count();
+    items_.reserve(items_.size() + n);
+    const auto at = items_.begin() + index;
+    std::vector<Row> rows(n);
+    for (size_t i = 0; i < n; ++i) rows[i] = Row{nullptr, firstKey + i};
+    items_.insert(at, rows.begin(), rows.end());
+    if (current_ >= index) current_ += static_cast<int>(n);
+    clampTop();
+    update();
+}
+
+size_t ZListBox::rowKey(int index) const {
+    if (index < 0 || index >= count()) return NoKey;
+    return items_[static_cast<size_t>(index)].key;
+}
+
+ZListItem* ZListBox::makeItem(size_t) { return nullptr; }
+
+ZListItem* ZListBox::rowAt(int index) const {
+    Row& r = items_[static_cast<size_t>(index)];
+    if (!r.item && r.key != NoKey) {
+        ZListItem* made = const_cast<ZListBox*>(this)->makeItem(r.key);
+        if (made && !made->inserted_ && !made->retired_) {
+            made->listBox_ = const_cast<ZListBox*>(this);
+            made->inserted_ = true;
+            r.item = made;
+        }
+    }
+    return r.item;
+}
+
 ZListItem* ZListBox::detach(int index) {
     if (index < 0 || index >= count()) return nullptr;
-    ZListItem* row = items_[static_cast<size_t>(index)];
+    ZListItem* row = rowAt(index);
     items_.erase(items_.begin() + index);
-    row->inserted_ = false;
+    if (row) row->inserted_ = false;
     if (current_ == index)
         current_ = -1;
     else if (current_ > index)
@@ -125,6 +159,11 @@ void ZListBox::dispose(ZListItem* row) {
 }
 
 void ZListBox::removeItem(int index) {
+    if (index < 0 || index >= count()) return;
+    // A keyed row never built needs no object just to go.
+    if (!items_[static_cast<size_t>(index)].item) {
+        items_[static_cast<size_t>(index)].key = NoKey;
+    }
     if (ZListItem* row = detach(index)) dispose(row);
 }
 
@@ -141,20 +180,21 @@ void ZListBox::forgetItem(ZListItem* row) {
 }
 
 void ZListBox::clear() {
-    std::vector<ZListItem*> rows;
+    std::vector<Row> rows;
     rows.swap(items_);
     current_ = -1;
     top_ = 0;
     update();
-    for (ZListItem* row : rows) {
-        row->inserted_ = false;
-        dispose(row);
+    for (const Row& r : rows) {
+        if (!r.item) continue;
+        r.item->inserted_ = false;
+        dispose(r.item);
     }
 }
 
 ZListItem* ZListBox::listItem(int index) const {
     if (index < 0 || index >= count()) return nullptr;
-    return items_[static_cast<size_t>(index)];
+    return rowAt(index);
 }
 
 ZListBoxItem* ZListBox::item(int index) const {
@@ -164,8 +204,9 @@ ZListBoxItem* ZListBox::item(int index) const {
 int ZListBox::index(const ZListItem* row) const {
     if (!row || !row->inserted_ || row->listBox_ != this) return -1;
     // The highlighted row is the one asked about most.
-    if (current_ >= 0 && items_[static_cast<size_t>(current_)] == row) return current_;
-    const auto it = std::find(items_.begin(), items_.end(), row);
+    if (current_ >= 0 && items_[static_cast<size_t>(current_)].item == row) return current_;
+    const auto it =
+        std::find_if(items_.begin(), items_.end(), [row](const Row& r) { return r.item == row; });
     return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
@@ -260,7 +301,7 @@ void ZListBox::paintEvent(QPaintEvent*) {
         p.save();
         p.setClipRect(deviceClip);
         p.setPen(lit && focused ? ZStyle::highlightText() : ZStyle::text());
-        items_[static_cast<size_t>(i)]->paint(p, inside, lit);
+        if (const ZListItem* item = rowAt(i)) item->paint(p, inside, lit);
         p.restore();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "QString.h"
@@ -48,6 +49,12 @@ class ZListBoxItem;
 // (out of the list) until it has finished, so the item pointer given to
 // clicked() stays readable by every slot; the list itself never touches a
 // row again after a notification unless the row is still in the list.
+//
+// Keyed rows: a subclass that holds its own rows' data compactly may insert
+// rows as bare keys (insertKeyedRows). Such a row costs no row object until
+// it is drawn or asked for (listItem, item, takeItem, a click); then the list
+// asks makeItem(key) for it once and keeps it like any inserted row. To
+// every user of the list a keyed row is an ordinary row.
 class ZListBox : public QWidget {
     Q_OBJECT
 public:
@@ -110,6 +117,18 @@ public:
     void clicked(ZListBoxItem* item);
 
 protected:
+    // The key of a row inserted by insertKeyedRows, for rows inserted as
+    // objects NoKey.
+    static constexpr size_t NoKey = static_cast<size_t>(-1);
+    // Inserts n rows before position index (-1 or past the end appends),
+    // with the keys firstKey, firstKey + 1, ... in that order.
+    void insertKeyedRows(int index, size_t firstKey, size_t n);
+    size_t rowKey(int index) const;
+    // Builds the row object of a keyed row, not inserted anywhere; the list
+    // takes it over. Null when there is none (the row then draws empty and
+    // listItem gives null). It must not change the list's rows.
+    virtual ZListItem* makeItem(size_t key);
+
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -120,6 +139,14 @@ protected:
 private:
     friend class ZListItem;
     class Notifying;
+
+    // A row: its object, or (still null) only its key.
+    struct Row {
+        ZListItem* item;
+        size_t key;
+    };
+    // The row object at index, built now for a keyed row; index in range.
+    ZListItem* rowAt(int index) const;
 
     // Called by a row that is deleted while still in the list.
     void forgetItem(ZListItem* item);
@@ -134,7 +161,7 @@ private:
     QString itemType_;
     unsigned int flags_;
     ZSkinService::WidgetClsID skin_;
-    std::vector<ZListItem*> items_;
+    mutable std::vector<Row> items_;
     // Rows taken out during a notification, deleted when it ends.
     std::vector<ZListItem*> removed_;
     int notifying_ = 0;
