@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBrowserItem.h"
 #include "QApplication.h"
 #include "ZFileBrowser.h"
 #include "ZKbMainWidget.h"
@@ -41,6 +42,24 @@ const QMetaObject* Recorder::staticMetaObject() {
         "Recorder", QObject::staticMetaObject(),
         {QMetaObject::slot("onPicked(const QString&)", &Recorder::onPicked, QMetaData::Public),
          QMetaObject::slot("onIsFile(bool)", &Recorder::onIsFile, QMetaData::Public)});
+    return &meta;
+}
+
+// Runs a function for every clicked(ZListBoxItem*) it is connected to.
+class SlotRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit SlotRunner(std::function<void(ZListBoxItem*)> f) : f_(std::move(f)) {}
+    void run(ZListBoxItem* item) { f_(item); }
+
+private:
+    std::function<void(ZListBoxItem*)> f_;
+};
+
+const QMetaObject* SlotRunner::staticMetaObject() {
+    static const QMetaObject meta(
+        "SlotRunner", QObject::staticMetaObject(),
+        {QMetaObject::slot("run(ZListBoxItem*)", &SlotRunner::run, QMetaData::Public)});
     return &meta;
 }
 
@@ -310,4 +329,103 @@ TEST_F(Browser, RootListsItsOwnParentAndGetsNoExtraRow) {
     EXPECT_EQ(browser->fileName, "");
     choose(top);
     EXPECT_EQ(std::string(browser->basePath.latin1()), fs::canonical("//" + top).string());
+}
+
+TEST_F(Browser, TheNameFilterPicksFilesAndLetsEveryFolderThrough) {
+    for (const char* d : {"clips", "x.mp4 folder"}) dir(d);
+    for (const char* f : {"a.mp4", "b.avi", "c.MP4", "d.mp4.txt", ".e.mp4"}) file(f);
+    struct Case {
+        const char* filter;
+        Texts rows;
+    };
+    const Case cases[] = {
+        {"*", {"..", "clips", "x.mp4 folder", ".e.mp4", "a.mp4", "b.avi", "c.MP4", "d.mp4.txt"}},
+        {"", {"..", "clips", "x.mp4 folder", ".e.mp4", "a.mp4", "b.avi", "c.MP4", "d.mp4.txt"}},
+        {"*.mp4", {"..", "clips", "x.mp4 folder", ".e.mp4", "a.mp4"}},
+        {"*.mp4 *.avi", {"..", "clips", "x.mp4 folder", ".e.mp4", "a.mp4", "b.avi"}},
+        {"?.avi;[cd]*", {"..", "clips", "x.mp4 folder", "b.avi", "c.MP4", "d.mp4.txt"}},
+        {"nothing", {"..", "clips", "x.mp4 folder"}},
+    };
+    for (const Case& c : cases) {
+        FileBrowser filtered(c.filter, "%I%M", window, 0, ZSkinService::clsFileList);
+        filtered.setDir(QString::fromLatin1(root.c_str()));
+        Texts shown;
+        for (int i = 0; i < filtered.count(); ++i)
+            shown.push_back(filtered.item(i)->getSubItemText(1, 0, false).latin1());
+        EXPECT_EQ(shown, c.rows) << "filter \"" << c.filter << "\"";
+    }
+}
+
+TEST_F(Browser, ABigFolderAnswersForEveryRowAfterScrolling) {
+    // Names of mixed lengths, so that a row read from the wrong place shows.
+    std::vector<std::string> files, dirs;
+    for (int i = 0; i < 600; ++i) {
+        const std::string n = "f" + std::to_string(i * 7919 % 600) + std::string(i % 5, 'x');
+        if (i % 40 == 0) {
+            dirs.push_back("dir " + n);
+            dir(dirs.back());
+        } else {
+            files.push_back(n + ".mp4");
+            file(files.back());
+        }
+    }
+    dirs.push_back("..");
+    std::sort(dirs.begin(), dirs.end());
+    std::sort(files.begin(), files.end());
+    Texts expected = dirs;
+    expected.insert(expected.end(), files.begin(), files.end());
+
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    ASSERT_EQ(browser->count(), static_cast<int>(expected.size()));
+    // Scrolled to the end first, then rows asked for from the far end back.
+    press(Qt::Key_End);
+    EXPECT_EQ(browser->currentItem(), browser->count() - 1);
+    EXPECT_EQ(std::string(browser->fileName.latin1()), root + "/" + expected.back());
+    for (int i = browser->count() - 1; i >= 0; --i) {
+        const std::string name = expected[static_cast<size_t>(i)];
+        ASSERT_NE(browser->item(i), nullptr) << i;
+        EXPECT_EQ(browser->item(i)->getSubItemText(1, 0, false).latin1(), name) << i;
+        EXPECT_EQ(browser->entryName(i).latin1(), name) << i;
+        EXPECT_EQ(browser->entryPath(i).latin1(), root + "/" + name) << i;
+        const auto* row = dynamic_cast<FileBrowserItem*>(browser->item(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->entryPath(), browser->entryPath(i));
+    }
+    // A page up from the end highlights a file whose path is picked.
+    press(Qt::Key_Prior);
+    const int lit = browser->currentItem();
+    ASSERT_LT(lit, browser->count() - 1);
+    EXPECT_EQ(std::string(browser->fileName.latin1()),
+              root + "/" + expected[static_cast<size_t>(lit)]);
+    EXPECT_EQ(recorder.log.back(), "file");
+    // A folder of the listing leads into it.
+    choose(dirs[1]);
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/" + dirs[1]);
+    EXPECT_EQ(rows(), Texts{".."});
+}
+
+TEST_F(Browser, AClickedFolderIsListedAndLaterSlotsStillReadTheClickedRow) {
+    dir("inner/deeper");
+    file("inner/clip.avi");
+    file("top.mp4");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    std::string laterSaw;
+    bool laterFoundItInList = true;
+    SlotRunner later([&](ZListBoxItem* item) {
+        const auto* row = dynamic_cast<FileBrowserItem*>(item);
+        laterSaw = row ? row->entryPath().latin1() : "not a browser row";
+        laterFoundItInList = browser->index(item) >= 0;
+    });
+    ASSERT_TRUE(
+        QObject::connect(browser, "2clicked(ZListBoxItem*)", &later, "1run(ZListBoxItem*)"));
+    app->flush();
+    const int inner = row("inner");
+    ASSERT_GE(inner, 0);
+    static_cast<OffscreenScreen*>(app->screen())
+        ->postClick(browser->mapToGlobal(browser->itemRect(inner).center()));
+    app->processEvents();
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+    EXPECT_EQ(rows(), (Texts{"..", "deeper", "clip.avi"}));
+    EXPECT_EQ(laterSaw, root + "/inner");
+    EXPECT_FALSE(laterFoundItInList);
 }

@@ -657,3 +657,107 @@ TEST(ListRowText, LongPathsLoseFoldersInTheMiddleAndKeepTheFileName) {
     const QString end = ZListBoxItem::elided(font, name, narrow, ZListBoxItem::ElideEnd);
     EXPECT_TRUE(end.startsWith("holi") && end.endsWith(QString::fromUtf8("\u2026"))) << end.utf8();
 }
+
+// A list that keeps its rows' texts itself and inserts the rows as keys; it
+// counts the row objects it is asked to build.
+class KeyedList : public ZListBox {
+public:
+    explicit KeyedList(QWidget* parent) : ZListBox("%I%M", parent) {}
+    void addKeys(int index, size_t first, size_t n) { insertKeyedRows(index, first, n); }
+    size_t keyOf(int index) const { return rowKey(index); }
+    std::vector<size_t> built;
+
+protected:
+    ZListItem* makeItem(size_t key) override {
+        built.push_back(key);
+        return makeRow(this, ("key " + std::to_string(key)).c_str());
+    }
+};
+
+TEST_F(ListBoxTest, KeyedRowsAreBuiltOnlyWhenShownOrAskedFor) {
+    auto* keyed = new KeyedList(parent);
+    keyed->setGeometry(0, ListTop, 240, VisibleRows * ZListBox::ItemHeight);
+    constexpr size_t Rows = 100000;
+    keyed->insertItem(makeRow(keyed, "first"), -1, true);
+    keyed->addKeys(-1, 0, Rows);
+    keyed->insertItem(makeRow(keyed, "last"), -1, true);
+    ASSERT_EQ(keyed->count(), static_cast<int>(Rows) + 2);
+    EXPECT_TRUE(keyed->built.empty());
+    EXPECT_EQ(keyed->keyOf(0), static_cast<size_t>(-1));
+    EXPECT_EQ(keyed->keyOf(7), 6u);
+
+    // Painting builds the rows in view and no more.
+    window->show();
+    keyed->setFocus();
+    frame();
+    EXPECT_EQ(keyed->built.size(), static_cast<size_t>(VisibleRows - 1));
+    // Asked for by index far below, after scrolling to the end.
+    press(Qt::Key_End);
+    frame();
+    EXPECT_EQ(keyed->currentItem(), static_cast<int>(Rows) + 1);
+    EXPECT_EQ(keyed->topItem(), static_cast<int>(Rows) + 2 - VisibleRows);
+    ASSERT_NE(keyed->item(50000), nullptr);
+    EXPECT_EQ(keyed->item(50000)->getSubItemText(1, 0, false), "key 49999");
+    EXPECT_EQ(keyed->item(static_cast<int>(Rows))->getSubItemText(1, 0, false), "key 99999");
+    EXPECT_EQ(keyed->item(static_cast<int>(Rows) + 1)->getSubItemText(1, 0, false), "last");
+    // A built row is kept: asking again builds nothing, and the row knows
+    // its place.
+    const size_t builtSoFar = keyed->built.size();
+    EXPECT_LE(builtSoFar, static_cast<size_t>(2 * VisibleRows + 1));
+    ZListBoxItem* middle = keyed->item(50000);
+    EXPECT_EQ(keyed->item(50000), middle);
+    EXPECT_EQ(keyed->index(middle), 50000);
+    EXPECT_EQ(keyed->keyOf(50000), 49999u);
+    EXPECT_EQ(keyed->built.size(), builtSoFar);
+
+    // Keys inserted before the highlight keep it on its row.
+    keyed->addKeys(1, Rows, 3);
+    EXPECT_EQ(keyed->currentItem(), static_cast<int>(Rows) + 4);
+    EXPECT_EQ(keyed->index(middle), 50003);
+    EXPECT_EQ(keyed->item(2)->getSubItemText(1, 0, false), "key 100001");
+
+    // Removing a row never built builds nothing; taking one hands it over.
+    const size_t before = keyed->built.size();
+    keyed->removeItem(10);
+    EXPECT_EQ(keyed->built.size(), before);
+    EXPECT_EQ(keyed->count(), static_cast<int>(Rows) + 4);
+    ZListItem* taken = keyed->takeItem(20);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_FALSE(taken->isInserted());
+    EXPECT_EQ(dynamic_cast<ZListBoxItem*>(taken)->getSubItemText(1, 0, false), "key 17");
+    delete taken;
+
+    keyed->clear();
+    EXPECT_EQ(keyed->count(), 0);
+    EXPECT_EQ(keyed->item(0), nullptr);
+    delete keyed;
+}
+
+TEST_F(ListBoxTest, AClickOnAKeyedRowGivesItsBuiltRowEvenWhenTheSlotReplacesTheRows) {
+    auto* keyed = new KeyedList(parent);
+    keyed->setGeometry(0, ListTop, 240, VisibleRows * ZListBox::ItemHeight);
+    keyed->addKeys(-1, 0, 50);
+    SignalLog seen;
+    seen.watchList(keyed);
+    // The first slot lists new keys in place; the later one still reads the
+    // row it was given.
+    seen.onClicked = [&](ZListBoxItem*) {
+        keyed->clear();
+        keyed->addKeys(-1, 1000, 5);
+    };
+    SignalLog later;
+    ASSERT_TRUE(QObject::connect(keyed, SIGNAL(clicked(ZListBoxItem*)), &later,
+                                 SLOT(clicked(ZListBoxItem*))));
+    std::string laterSaw;
+    later.onClicked = [&](ZListBoxItem* item) {
+        laterSaw = item->getSubItemText(1, 0, false).utf8();
+    };
+    keyed->show();
+    frame();
+    click(keyed->mapToGlobal(keyed->itemRect(3).center()));
+    EXPECT_EQ(seen.events, (Texts{"highlighted(3)", "clicked"}));
+    EXPECT_EQ(laterSaw, "key 3");
+    ASSERT_EQ(keyed->count(), 5);
+    EXPECT_EQ(keyed->item(4)->getSubItemText(1, 0, false), "key 1004");
+    delete keyed;
+}
