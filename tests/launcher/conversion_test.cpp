@@ -113,6 +113,7 @@ protected:
         fs::create_directory(tmp());
         options_.env["TMPDIR"] = tmp().string();
         options_.env["TRIVANE_SYSTEM_FFMPEG"] = std::nullopt;
+        options_.env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
     }
 
     // The launcher's private temporary folders go here; it must stay empty.
@@ -788,4 +789,61 @@ TEST_F(Conversions, APlainAmrFileIsWrittenWithoutASecondFfmpeg) {
     }
     EXPECT_TRUE(isEmptyDir(tmp()));
     EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, TheEncoderListingIsAskedOnceForTheSameFfmpeg) {
+    // Each start of ffmpeg costs about as much as a short conversion: that
+    // this ffmpeg has no AMR-WB encoder is asked once and remembered, until
+    // the program file changes.
+    const fs::path log = dir_ / "starts.log";
+    const fs::path wrapper = dir_ / "bin" / "ffmpeg";
+    fs::create_directories(wrapper.parent_path());
+    std::string real = run({"sh", "-c", "command -v ffmpeg"}).out;
+    real = real.substr(0, real.find('\n'));
+    const std::string script =
+        "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec " + real + " \"$@\"\n";
+    writeFile(wrapper, script, true);
+    options_.env["TRIVANE_SYSTEM_FFMPEG"] = wrapper.string();
+    auto probes = [&] {
+        const std::string starts = readFile(log);
+        int n = 0;
+        for (std::size_t at = 0; (at = starts.find("-encoders", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const Conversion& amr = conversion(Format::Amr);
+    const fs::path out = dir_ / "speech.amr";
+    struct Step {
+        std::string what;
+        bool replaceFfmpeg;
+        int probesSoFar;
+    } steps[] = {
+        {"first run", false, 1},
+        {"second run", false, 1},
+        {"third run", false, 1},
+        {"ffmpeg replaced", true, 2},
+        {"after the replacement", false, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.replaceFfmpeg) {
+            fs::remove(wrapper);
+            writeFile(wrapper, script, true);
+        }
+        Args argv = trivaneArgs(amr, media_->audio(), out);
+        argv.insert(argv.begin() + 1, "-y");
+        const RunResult r = run(argv, options_);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        checkAmr(out);
+        EXPECT_EQ(probes(), step.probesSoFar) << readFile(log);
+    }
+    // Another user's or a writable answer is not taken.
+    const fs::path answer = dir_ / "cache" / "trivane-ffmpeg" / "no-amr-wb-encoder";
+    ASSERT_TRUE(fs::exists(answer));
+    fs::permissions(answer, fs::perms::others_write, fs::perm_options::add);
+    Args argv = trivaneArgs(amr, media_->audio(), out);
+    argv.insert(argv.begin() + 1, "-y");
+    const RunResult r = run(argv, options_);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    EXPECT_EQ(probes(), 3);
 }
