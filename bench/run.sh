@@ -5,8 +5,9 @@
 #   bench/run.sh [BUILD_DIR]        (default build/test; builds the benchmarks first)
 #
 # Each benchmark prints its figures as lines of the form
-#   figure: NAME; value: V UNIT; baseline: B UNIT (WHAT); goal: ratio <= G
-# (baseline and goal optional). Benchmarks that print figures their own way are
+#   figure: NAME; value: V UNIT; baseline: B UNIT (WHAT); ratio: R; goal: ratio <= G
+# (baseline, ratio and goal optional; without a ratio it is value/baseline; a
+# benchmark gives one when it pairs neighbouring runs, steadier under load). Benchmarks that print figures their own way are
 # read by the small converters below; any other "LABEL: NUMBER UNIT" line is
 # kept as a figure without baseline. Each benchmark's whole output goes to
 # BUILD_DIR/bench-logs/NAME.log.
@@ -109,15 +110,16 @@ awk '
     /^figure: / {
         sub(/^figure: /, "")
         n = split($0, part, "; ")
-        name = part[1]; value = "-"; base = "-"; goal = "-"; ratio = "-"
+        name = part[1]; given = ""; value = "-"; base = "-"; goal = "-"; ratio = "-"
         for (i = 2; i <= n; ++i) {
             if (part[i] ~ /^value: /) { value = part[i]; sub(/^value: /, "", value) }
             if (part[i] ~ /^baseline: /) { base = part[i]; sub(/^baseline: /, "", base) }
+            if (part[i] ~ /^ratio: /) { given = part[i]; sub(/^ratio: /, "", given) }
             if (part[i] ~ /^goal: /) { goal = part[i]; sub(/^goal: ratio /, "", goal); sub(/^goal: /, "", goal) }
         }
         if (value == "failed") { printf "| %s | failed | | | %s |\n", name, goal; next }
         if (base != "-" && num(base) > 0) {
-            r = num(value) / num(base); ratio = sprintf("%.2f", r)
+            r = given != "" ? num(given) : num(value) / num(base); ratio = sprintf("%.2f", r)
             if (goal ~ /^<= /) { g = goal; sub(/^<= /, "", g); ratio = ratio (r <= num(g) ? " (met)" : " (not met)") }
         }
         printf "| %s | %s | %s | %s | %s |\n", name, value, base, ratio, goal

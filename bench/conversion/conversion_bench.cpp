@@ -3,7 +3,7 @@
 // ffmpeg command line with today's option names, on the same input,
 // interleaved run by run.
 //
-//   conversion_bench [runs]     (default 5 runs of each)
+//   conversion_bench [runs]     (default 7 runs of each)
 //
 // MP4, AVI, AC3: the same conversion run by ffmpeg directly. 3GP: the video
 // part alone run by ffmpeg directly (this ffmpeg has no AMR-WB encoder, so
@@ -11,7 +11,9 @@
 // the input to 16 kHz mono PCM alone and the AMR-WB encoder alone on that PCM.
 //
 // One line per figure:
-//   figure: NAME; value: V s; baseline: B s (WHAT); goal: ratio <= G
+//   figure: NAME; value: V s; baseline: B s (WHAT); ratio: R; goal: ratio <= G
+// with the medians of each, and R the median of the ratios of neighbouring
+// runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -129,8 +131,12 @@ bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
         measured.push_back(launcherFirst ? a : b);
         base.push_back(launcherFirst ? b : a);
     }
-    std::printf("figure: %s; value: %.3f s; baseline: %.3f s (%s); goal: ratio <= %.2f\n", f.name,
-                median(measured), median(base), f.baselineName, f.goal);
+    // Each run against its neighbour: less drift from the load of others.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / base[i]);
+    std::printf(
+        "figure: %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f; goal: ratio <= %.2f\n",
+        f.name, median(measured), median(base), f.baselineName, median(paired), f.goal);
     std::fflush(stdout);
     return true;
 }
@@ -138,7 +144,7 @@ bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string launcher = TRIVANE_FFMPEG_LAUNCHER;
     std::string pattern = (fs::temp_directory_path() / "conversion-bench.XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;

@@ -103,10 +103,8 @@ bool compare(const Pair& p, int runs) {
     const double base = median(baseline);
     std::vector<double> paired;  // each run against its neighbour: less load drift
     for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / baseline[i]);
-    std::printf("figure: launcher %s; value: %.3f s; baseline: %.3f s (%s)\n", p.name, m, base,
-                p.baselineName);
-    std::printf("%s launcher / %s, median of paired ratios: %.3f (%+.1f %%)\n", p.name,
-                p.baselineName, median(paired), (median(paired) - 1) * 100);
+    std::printf("figure: launcher %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f\n", p.name,
+                m, base, p.baselineName, median(paired));
     return true;
 }
 
