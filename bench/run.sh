@@ -119,7 +119,7 @@ awk '
         }
         if (value == "failed") { printf "| %s | failed | | | %s |\n", name, goal; next }
         if (base != "-" && num(base) > 0) {
-            r = given != "" ? num(given) : num(value) / num(base); ratio = sprintf("%.2f", r)
+            r = given != "" ? num(given) : num(value) / num(base); ratio = sprintf("%.3f", r)
             if (goal ~ /^<= /) { g = goal; sub(/^<= /, "", g); ratio = ratio (r <= num(g) ? " (met)" : " (not met)") }
         }
         printf "| %s | %s | %s | %s | %s |\n", name, value, base, ratio, goal
