@@ -7,7 +7,8 @@
 // ffmpeg, so the direct run with the same (already current) arguments is the
 // baseline. AMR: the launcher decodes with ffmpeg and encodes AMR-WB itself;
 // the baseline is ffmpeg decoding the same input to 16 kHz mono PCM alone.
-// One line per figure; the ratios are the result. Also: the same MP4 run with
+// One line per figure ("figure: NAME; value: ...; baseline: ..."); the ratios
+// are the result. Also: the same MP4 run with
 // Trivane's status channel open, and how soon a signal stops an AMR-WB run.
 #include <fcntl.h>
 #include <signal.h>
@@ -102,12 +103,8 @@ bool compare(const Pair& p, int runs) {
     const double base = median(baseline);
     std::vector<double> paired;  // each run against its neighbour: less load drift
     for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / baseline[i]);
-    std::printf("%s %s median: %.3f s\n", p.name, p.baselineName, base);
-    std::printf("%s through the launcher median: %.3f s\n", p.name, m);
-    std::printf("%s launcher / %s, ratio of medians: %.3f (%+.1f %%)\n", p.name, p.baselineName,
-                m / base, (m / base - 1) * 100);
-    std::printf("%s launcher / %s, median of paired ratios: %.3f (%+.1f %%)\n", p.name,
-                p.baselineName, median(paired), (median(paired) - 1) * 100);
+    std::printf("figure: launcher %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f\n", p.name,
+                m, base, p.baselineName, median(paired));
     return true;
 }
 
@@ -292,9 +289,10 @@ int main(int argc, char** argv) {
     }
     unsetenv("TRIVANE_SYSTEM_FFMPEG");
     const double added = median(through) - median(direct);
-    std::printf("start of /bin/true direct median: %.2f ms\n", median(direct) * 1000);
-    std::printf("start of /bin/true through the launcher median: %.2f ms\n",
-                median(through) * 1000);
+    std::printf(
+        "figure: launcher start of /bin/true; value: %.2f ms; baseline: %.2f ms (/bin/true "
+        "direct)\n",
+        median(through) * 1000, median(direct) * 1000);
     std::printf("launcher's own time per conversion: %.2f ms\n", added * 1000);
 
     // The launcher's own share of the AMR path: encoding 10 s of 16 kHz

@@ -113,6 +113,7 @@ protected:
         fs::create_directory(tmp());
         options_.env["TMPDIR"] = tmp().string();
         options_.env["TRIVANE_SYSTEM_FFMPEG"] = std::nullopt;
+        options_.env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
     }
 
     // The launcher's private temporary folders go here; it must stay empty.
@@ -731,4 +732,118 @@ TEST_F(Conversions, AnOutputThatIsNoRegularFileIsWrittenWhereItIs) {
     EXPECT_EQ(got.substr(0, 9), "#!AMR-WB\n");
     EXPECT_GT(got.size(), 9u + 41 * 50);  // over a second of mode-4 frames
     EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, APlainAmrFileIsWrittenWithoutASecondFfmpeg) {
+    // The system ffmpeg is a script that logs each start, then runs ffmpeg.
+    const fs::path log = dir_ / "starts.log";
+    const fs::path wrapper = dir_ / "bin" / "ffmpeg";
+    fs::create_directories(wrapper.parent_path());
+    const std::string real = run({"sh", "-c", "command -v ffmpeg"}).out;
+    writeFile(wrapper,
+              "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec " +
+                  real.substr(0, real.find('\n')) + " \"$@\"\n",
+              true);
+    options_.env["TRIVANE_SYSTEM_FFMPEG"] = wrapper.string();
+    const Conversion& amr = conversion(Format::Amr);
+    struct Case {
+        std::string what;
+        Args extra;  // in front of the output name
+        bool writerExpected;
+    } cases[] = {
+        {"Trivane's AMR line", {}, false},
+        {"cut with -ss and -t", {"-ss", "0.2", "-t", "0.5"}, false},
+        {"forced -f amr, no video", {"-vn", "-f", "amr"}, false},
+        {"a size limit only ffmpeg's writer keeps", {"-fs", "1000"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        fs::remove(log);
+        const fs::path out = dir_ / "speech.amr";
+        Args argv = trivaneArgs(amr, media_->video(), out);
+        argv.insert(argv.end() - 1, k.extra.begin(), k.extra.end());
+        argv.insert(argv.begin() + 1, "-y");
+        const RunResult r = run(argv, options_);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        const std::string starts = readFile(log);
+        const bool writer = starts.find("pipe:3") != std::string::npos;
+        EXPECT_EQ(writer, k.writerExpected) << starts;
+        const MediaInfo m = probe(out);
+        ASSERT_TRUE(m.readable);
+        EXPECT_EQ(m.format, "amr");
+        const std::string bytes = readFile(out);
+        EXPECT_EQ(bytes.substr(0, 9), "#!AMR-WB\n");
+        if (k.what == "cut with -ss and -t") {
+            ASSERT_EQ(m.streams.size(), 1u);
+            expectNear(m.streams[0].packets * 0.020, 0.5, 0.041, "cut length");
+        }
+        if (k.writerExpected) {
+            // Stopped near the limit (ffmpeg finishes the packet it is in),
+            // far from the 1.2 s whole: about 2.5 kB.
+            EXPECT_LE(bytes.size(), 1200u);
+        } else {
+            ASSERT_EQ(m.streams.size(), 1u);
+            EXPECT_EQ(bytes.size(), 9 + 41 * static_cast<std::size_t>(m.streams[0].packets));
+        }
+        fs::remove(out);
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, TheEncoderListingIsAskedOnceForTheSameFfmpeg) {
+    // Each start of ffmpeg costs about as much as a short conversion: that
+    // this ffmpeg has no AMR-WB encoder is asked once and remembered, until
+    // the program file changes.
+    const fs::path log = dir_ / "starts.log";
+    const fs::path wrapper = dir_ / "bin" / "ffmpeg";
+    fs::create_directories(wrapper.parent_path());
+    std::string real = run({"sh", "-c", "command -v ffmpeg"}).out;
+    real = real.substr(0, real.find('\n'));
+    const std::string script =
+        "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec " + real + " \"$@\"\n";
+    writeFile(wrapper, script, true);
+    options_.env["TRIVANE_SYSTEM_FFMPEG"] = wrapper.string();
+    auto probes = [&] {
+        const std::string starts = readFile(log);
+        int n = 0;
+        for (std::size_t at = 0; (at = starts.find("-encoders", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const Conversion& amr = conversion(Format::Amr);
+    const fs::path out = dir_ / "speech.amr";
+    struct Step {
+        std::string what;
+        bool replaceFfmpeg;
+        int probesSoFar;
+    } steps[] = {
+        {"first run", false, 1},
+        {"second run", false, 1},
+        {"third run", false, 1},
+        {"ffmpeg replaced", true, 2},
+        {"after the replacement", false, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.replaceFfmpeg) {
+            fs::remove(wrapper);
+            writeFile(wrapper, script, true);
+        }
+        Args argv = trivaneArgs(amr, media_->audio(), out);
+        argv.insert(argv.begin() + 1, "-y");
+        const RunResult r = run(argv, options_);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        checkAmr(out);
+        EXPECT_EQ(probes(), step.probesSoFar) << readFile(log);
+    }
+    // Another user's or a writable answer is not taken.
+    const fs::path answer = dir_ / "cache" / "trivane-ffmpeg" / "no-amr-wb-encoder";
+    ASSERT_TRUE(fs::exists(answer));
+    fs::permissions(answer, fs::perms::others_write, fs::perm_options::add);
+    Args argv = trivaneArgs(amr, media_->audio(), out);
+    argv.insert(argv.begin() + 1, "-y");
+    const RunResult r = run(argv, options_);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    EXPECT_EQ(probes(), 3);
 }

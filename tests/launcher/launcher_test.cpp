@@ -50,6 +50,7 @@ protected:
         options_.env["TRIVANE_SYSTEM_FFMPEG"] = fake().string();
         options_.env["FAKE_LOG"] = log().string();
         options_.env["TRIVANE_FFMPEG_LAUNCHER_ACTIVE"] = std::nullopt;
+        options_.env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
     }
 
     fs::path fake() const { return dir_ / "bin" / "ffmpeg"; }

@@ -94,6 +94,20 @@ std::string decodeLogLevel(const CommandLine& cl) {
     return level;
 }
 
+// Whether every option of an audio-only AMR output is served by the decoding
+// run and the launcher's encoder alone, so no writing run is needed.
+bool needsNoMuxer(const CommandLine& cl, const FileGroup& out) {
+    for (const Option& o : cl.globals)
+        if (o.name == "progress") return false;  // ffmpeg's own reports were asked for
+    for (const Option& o : out.options) {
+        if (isAudioEncodingOption(o) || isAudioSelectionOption(o)) continue;
+        if (oneOf(o.name, {"vn", "sn", "dn"})) continue;
+        if (o.name == "f" && cl.value(o) == "amr") continue;
+        return false;
+    }
+    return true;
+}
+
 bool readsStdin(const std::string& name) {
     return name == "-" || name == "pipe:" || name == "pipe:0" || name == "/dev/stdin";
 }
@@ -111,6 +125,7 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& am
     const auto bitRate = audioBitRateOf(cl, out);
     plan.mode = amrWbMode(bitRate ? bitRateOf(*bitRate) : std::nullopt);
     plan.withVideo = !hasFlag(out, "vn") && !isAudioOnlyContainer(containerOf(cl, out));
+    plan.amrStorage = !plan.withVideo && containerOf(cl, out) == "amr" && needsNoMuxer(cl, out);
     plan.decodeReadsStdin =
         std::any_of(cl.inputs.begin(), cl.inputs.end(),
                     [&](const FileGroup& in) { return readsStdin(cl.file(in)); });

@@ -19,6 +19,9 @@ struct AmrPlan {
     int mode = 0;                     // AMR-WB speech mode
     bool withVideo = false;           // the writing ffmpeg reads the inputs for their video
     bool decodeReadsStdin = false;    // an input is the standard input
+    // The output is a plain AMR-WB file that needs nothing of ffmpeg's muxer:
+    // the launcher may write the storage format itself, with no writing run.
+    bool amrStorage = false;
 };
 
 // The two runs for a line whose output asks for AMR-WB; amrSource is what the

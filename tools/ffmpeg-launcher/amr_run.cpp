@@ -71,6 +71,7 @@ private:
     int fail(const std::string& plain, int status);
     bool startDecoder();
     bool startWriter();
+    bool openOwnOutput();
     bool pump();
     bool poll(pollfd* fds, nfds_t n, int timeoutMs);
     void sendProgress(bool force);
@@ -92,7 +93,8 @@ private:
     Child decoder_;
     Child writer_;
     int pcmFd_ = -1;               // our end of the decoder's standard output
-    int amrFd_ = -1;               // our end of the pipe the writer reads
+    int amrFd_ = -1;               // our end of the pipe the writer reads, or the output file
+    bool ownOutput_ = false;       // the launcher writes the output file itself
     bool writerGone_ = false;      // the writer ended before taking all the audio
     bool decodedNothing_ = false;  // the decoder failed before any audio
     std::string ownError_;         // a failure of the launcher's own
@@ -166,6 +168,14 @@ bool Run::startWriter() {
     return writer_.pid > 0;
 }
 
+// A plain AMR-WB output: the launcher writes the storage format into the
+// temporary output itself, and no second ffmpeg starts.
+bool Run::openOwnOutput() {
+    amrFd_ = open(output_.temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (amrFd_ < 0) ownError_ = cl_.file(cl_.outputs.front()) + ": " + std::strerror(errno);
+    return amrFd_ >= 0;
+}
+
 void Run::sendProgress(bool force) {
     // The decoder has described its input (the duration) before any audio.
     if (!channel_.active() || pcmBytes_ == 0) return;
@@ -218,7 +228,7 @@ bool Run::pump() {
             if (!started) {
                 started = true;
                 pending.assign(kAmrWbMagic);
-                if (!startWriter()) return false;
+                if (!(ownOutput_ ? openOwnOutput() : startWriter())) return false;
             }
             if (got > 0) {
                 pcmBytes_ += got;
@@ -233,6 +243,10 @@ bool Run::pump() {
             if (put > 0) {
                 pending.erase(0, static_cast<std::size_t>(put));
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+                if (ownOutput_) {
+                    ownError_ = cl_.file(cl_.outputs.front()) + ": " + std::strerror(errno);
+                    return false;
+                }
                 writerGone_ = true;  // EPIPE: it has all it wants, or it failed
                 return true;
             }
@@ -243,7 +257,8 @@ bool Run::pump() {
 
 void Run::closePipes() {
     if (pcmFd_ >= 0) close(pcmFd_);
-    if (amrFd_ >= 0) close(amrFd_);
+    if (amrFd_ >= 0 && close(amrFd_) != 0 && ownOutput_ && ownError_.empty())
+        ownError_ = cl_.file(cl_.outputs.front()) + ": " + std::strerror(errno);
     pcmFd_ = amrFd_ = -1;
 }
 
@@ -349,6 +364,7 @@ int Run::run() {
         return fail(error, 1);
     }
     plan_ = std::move(*plan);
+    ownOutput_ = plan_.amrStorage && !output_.temporaryPath().empty();
     if (channel_.active()) {
         decoderReport_.emplace(temp_.file("decoder.log"));
         writerReport_.emplace(temp_.file("writer.log"));
@@ -372,6 +388,11 @@ int Run::run() {
     }
     closePipes();
     waitForChildren();
+    if (!ownError_.empty()) {  // the output file could not be finished
+        report(ownError_);
+        output_.discard();
+        return fail(ownError_, 1);
+    }
     if (signals_.received() != 0) {
         output_.discard();
         temp_.remove();

@@ -12,6 +12,7 @@
 
 #include "amr_run.h"
 #include "command_line.h"
+#include "encoder_cache.h"
 #include "output_file.h"
 #include "process.h"
 #include "status_channel.h"
@@ -46,12 +47,39 @@ bool hasEncoder(const std::string& listing, std::string_view name) {
     return false;
 }
 
-EncoderSupport probeEncoders(const std::string& ffmpeg, const std::vector<std::string>& env) {
+EncoderSupport probeEncoders(const std::string& ffmpeg, const std::vector<std::string>& env,
+                             bool* answered) {
     std::string listing;
     EncoderSupport support;
-    if (!runAndRead(ffmpeg, {"-hide_banner", "-encoders"}, env, &listing)) return support;
+    *answered = runAndRead(ffmpeg, {"-hide_banner", "-encoders"}, env, &listing);
+    if (!*answered) return support;
     support.amrWb = hasEncoder(listing, kAmrWbEncoder);
     support.amrNb = hasEncoder(listing, kAmrNbEncoder);
+    return support;
+}
+
+// Whether an output names an AMR-NB encoder: the answer for AMR-WB alone,
+// which is all the launcher remembers, does not serve it.
+bool mentionsAmrNb(const CommandLine& cl) {
+    for (const FileGroup& out : cl.outputs)
+        for (const Option& o : out.options)
+            if (o.hasValue && (cl.value(o).find("amr_nb") != std::string::npos ||
+                               cl.value(o).find("amrnb") != std::string::npos))
+                return true;
+    return false;
+}
+
+// What the system ffmpeg can encode, asked only when the line names AMR and
+// the answer is not known from an earlier run with this same ffmpeg.
+EncoderSupport encoderSupport(const CommandLine& cl, const std::string& ffmpeg,
+                              const std::vector<std::string>& env) {
+    if (!mentionsAmrEncoder(cl)) return {};
+    const EncoderCache cache(ffmpeg);
+    const bool nb = mentionsAmrNb(cl);
+    if (!nb && cache.knownWithoutAmrWb()) return {};
+    bool answered = false;
+    const EncoderSupport support = probeEncoders(ffmpeg, env, &answered);
+    if (answered && !support.amrWb) cache.rememberWithoutAmrWb();
     return support;
 }
 
@@ -103,8 +131,7 @@ int main(int argc, char** argv) {
         channel.error(refusal->plain);
         return 1;
     }
-    EncoderSupport support;
-    if (mentionsAmrEncoder(cl)) support = probeEncoders(ffmpeg, env);
+    const EncoderSupport support = encoderSupport(cl, ffmpeg, env);
     if (!support.amrWb) {
         for (const FileGroup& out : cl.outputs)
             if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg, channel);

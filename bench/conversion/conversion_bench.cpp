@@ -1,0 +1,237 @@
+// What the launcher costs on each of Trivane's five conversions: its whole
+// road (Trivane's argument vector exactly) against the equivalent direct
+// ffmpeg command line with today's option names, on the same input,
+// interleaved run by run.
+//
+//   conversion_bench [runs]     (default 7 runs of each)
+//
+// MP4, AVI, AC3: the same conversion run by ffmpeg directly. 3GP: the video
+// part alone run by ffmpeg directly (this ffmpeg has no AMR-WB encoder, so
+// there is no direct command for the whole). AMR: the sum of ffmpeg decoding
+// the input to 16 kHz mono PCM alone and the AMR-WB encoder alone on that PCM.
+//
+// One line per figure:
+//   figure: NAME; value: V s; baseline: B s (WHAT); ratio: R; goal: ratio <= G
+// with the medians of each, and R the median of the ratios of neighbouring
+// runs.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "amr_wb.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+namespace {
+
+// Runs argv to its end with all standard streams on /dev/null; returns the
+// wall time in seconds, or a negative number when it failed.
+double timed(const Args& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    std::vector<char*> argp;
+    for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
+    argp.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+Args concat(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The AMR-WB encoder alone on a file of PCM, as the launcher runs it.
+double encodeAlone(const fs::path& pcmFile, int mode) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string pcm = readAll(pcmFile);
+    trivane::launcher::AmrWbEncoder encoder(mode);
+    std::string out;
+    constexpr std::size_t kChunk = 16384;  // as the launcher reads its pipe
+    for (std::size_t at = 0; at < pcm.size(); at += kChunk)
+        encoder.feed(pcm.data() + at, std::min(kChunk, pcm.size() - at), out);
+    encoder.finish(out);
+    if (out.empty()) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Figure {
+    const char* name;
+    Args measured;               // through the launcher
+    std::vector<Args> baseline;  // run one after another, times summed
+    bool encodeToo;              // the baseline adds the encoder alone on the decoded PCM
+    const char* baselineName;
+    double goal;
+};
+
+bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
+    auto baseline = [&] {
+        double sum = 0;
+        for (const Args& a : f.baseline) {
+            const double t = timed(a);
+            if (t < 0) return -1.0;
+            sum += t;
+        }
+        if (f.encodeToo) {
+            const double t = encodeAlone(pcmFile, 4);
+            if (t < 0) return -1.0;
+            sum += t;
+        }
+        return sum;
+    };
+    // One warm-up of each, then alternate so that load changes hit both.
+    if (timed(f.measured) < 0 || baseline() < 0) {
+        std::printf("figure: %s; failed\n", f.name);
+        return false;
+    }
+    std::vector<double> measured, base;
+    for (int i = 0; i < runs; ++i) {
+        const bool launcherFirst = i % 2 == 0;
+        const double a = launcherFirst ? timed(f.measured) : baseline();
+        const double b = launcherFirst ? baseline() : timed(f.measured);
+        if (a < 0 || b < 0) {
+            std::printf("figure: %s; failed\n", f.name);
+            return false;
+        }
+        measured.push_back(launcherFirst ? a : b);
+        base.push_back(launcherFirst ? b : a);
+    }
+    // Each run against its neighbour: less drift from the load of others.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / base[i]);
+    std::printf(
+        "figure: %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f; goal: ratio <= %.2f\n",
+        f.name, median(measured), median(base), f.baselineName, median(paired), f.goal);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string launcher = TRIVANE_FFMPEG_LAUNCHER;
+    std::string pattern = (fs::temp_directory_path() / "conversion-bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    const fs::path dir = pattern;
+    const std::string clip = (dir / "clip.mkv").string();
+    const std::string pcm = (dir / "decoded.pcm").string();
+    const std::string out = (dir / "out").string();
+
+    // Ten seconds of 320x240 video with sound, as a phone might record.
+    if (timed({"ffmpeg",
+               "-nostdin",
+               "-y",
+               "-f",
+               "lavfi",
+               "-i",
+               "testsrc=duration=10:size=320x240:rate=25",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=440:duration=10:sample_rate=44100",
+               "-ac",
+               "2",
+               "-c:v",
+               "mpeg4",
+               "-q:v",
+               "4",
+               "-c:a",
+               "pcm_s16le",
+               clip}) < 0) {
+        std::printf("cannot make the test clip with ffmpeg\n");
+        return 1;
+    }
+    const Args decode{"ffmpeg", "-nostdin", "-y", "-i",    clip,   "-vn",       "-ac", "1",
+                      "-ar",    "16000",    "-f", "s16le", "-c:a", "pcm_s16le", pcm};
+    if (timed(decode) < 0) {
+        std::printf("cannot decode the test clip with ffmpeg\n");
+        return 1;
+    }
+    std::printf("runs per figure: %d; input: 10 s 320x240 25 fps video + 44.1 kHz stereo\n", runs);
+
+    // Trivane's argument vectors, token for token, behind "-y" (the output is
+    // rewritten each run).
+    auto trivane = [&](const Args& fixed, const std::string& output) {
+        return concat(concat(Args{launcher, "-y", "-i", clip}, fixed), {output});
+    };
+    auto direct = [&](const Args& modern, const std::string& output) {
+        return concat(concat(Args{"ffmpeg", "-y", "-i", clip}, modern), {output});
+    };
+    const Figure figures[] = {
+        {"conversion MP4",
+         trivane({"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"},
+                 out + ".mp4"),
+         {direct({"-c:v", "mpeg4", "-s", "320x240", "-r", "15", "-b:v", "296k", "-c:a", "ac3"},
+                 out + "-direct.mp4")},
+         false,
+         "ffmpeg direct",
+         1.02},
+        {"conversion AVI",
+         trivane({"-f", "avi"}, out + ".avi"),
+         {direct({"-f", "avi"}, out + "-direct.avi")},
+         false,
+         "ffmpeg direct",
+         1.02},
+        {"conversion AC3",
+         trivane({"-acodec", "ac3"}, out + ".ac3"),
+         {direct({"-c:a", "ac3"}, out + "-direct.ac3")},
+         false,
+         "ffmpeg direct",
+         1.02},
+        {"conversion 3GP",
+         trivane({"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000", "-ac",
+                  "1", "-ab", "15.85k"},
+                 out + ".3gp"),
+         {direct({"-c:v", "h263", "-s", "176x144", "-an"}, out + "-direct.3gp")},
+         false,
+         "ffmpeg direct, video part alone",
+         1.02},
+        {"conversion AMR",
+         trivane({"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"},
+                 out + ".amr"),
+         {decode},
+         true,
+         "ffmpeg decode-only + AMR-WB encoder alone",
+         1.30},
+    };
+    bool ok = true;
+    for (const Figure& f : figures) ok = measure(f, runs, pcm) && ok;
+    fs::remove_all(dir);
+    return ok ? 0 : 1;
+}
