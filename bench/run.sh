@@ -59,6 +59,7 @@ graphics_figures() {
 
 # browser: "setDir N entries, getdents64 + sort baseline: V ms" and
 # "setDir N entries, FileBrowser::setDir: V ms"; other lines without baseline.
+# Goals: setDir within 1.5x the baseline, at most 120 heap bytes per row.
 browser_figures() {
     awk -F': ' '
         /ratio/ { next }
@@ -66,8 +67,9 @@ browser_figures() {
         NF == 2 && $2 ~ /^[0-9.]+/ { split($1, k, ",")
             if (k[1] in base && $1 ~ /setDir:?$|FileBrowser/) {
                 w = what[k[1]]; sub(/^ /, "", w); sub(/ baseline$/, "", w)
-                printf "figure: browser %s; value: %s; baseline: %s (%s)\n", $1, $2, base[k[1]], w
-            } else printf "figure: browser %s; value: %s\n", $1, $2 }'
+                printf "figure: browser %s; value: %s; baseline: %s (%s); goal: ratio <= 1.5\n", $1, $2, base[k[1]], w
+            } else if ($1 ~ /heap held per row/) printf "figure: browser %s; value: %s; goal: <= 120 bytes\n", $1, $2
+            else printf "figure: browser %s; value: %s\n", $1, $2 }'
 }
 
 # config: "KIND SIZE KiB: V ms  peak RSS V KiB  read"; no baseline.
