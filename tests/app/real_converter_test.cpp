@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,20 +21,11 @@
 
 namespace {
 
-bool launcherHasStatusChannel() {
-    std::ifstream in(TRIVANE_FFMPEG_LAUNCHER, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str().find("TRIVANE_STATUS_FD") != std::string::npos;
-}
-
 class RealConverter : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to run the converter as another user";
         if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "no system ffmpeg";
-        if (GetParam() && !launcherHasStatusChannel())
-            GTEST_SKIP() << "this launcher does not write the status channel yet";
         // The converter runs as nobody: the sandbox must let it in.
         chmod(box.path().c_str(), 0755);
         ASSERT_EQ(std::system("ffmpeg -nostdin -v error -f lavfi -i sine=duration=1 in.wav"), 0);
