@@ -29,47 +29,16 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRuns.h"
 #include "amr_wb.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
+using bench::Args;
+using bench::concat;
+using bench::median;
+using bench::timed;
 
 namespace {
-
-// Runs argv to its end with all standard streams on /dev/null; returns the
-// wall time in seconds, or a negative number when it failed.
-double timed(const Args& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-    std::vector<char*> argp;
-    for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
-    argp.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-Args concat(Args a, const Args& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -153,27 +122,7 @@ int main(int argc, char** argv) {
     const std::string pcm = (dir / "decoded.pcm").string();
     const std::string out = (dir / "out").string();
 
-    // Ten seconds of 320x240 video with sound, as a phone might record.
-    if (timed({"ffmpeg",
-               "-nostdin",
-               "-y",
-               "-f",
-               "lavfi",
-               "-i",
-               "testsrc=duration=10:size=320x240:rate=25",
-               "-f",
-               "lavfi",
-               "-i",
-               "sine=frequency=440:duration=10:sample_rate=44100",
-               "-ac",
-               "2",
-               "-c:v",
-               "mpeg4",
-               "-q:v",
-               "4",
-               "-c:a",
-               "pcm_s16le",
-               clip}) < 0) {
+    if (!bench::makeTestClip(clip)) {
         std::printf("cannot make the test clip with ffmpeg\n");
         return 1;
     }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Running programs for the conversion benchmarks.
+namespace bench {
+
+using Args = std::vector<std::string>;
+
+// Runs argv (argv[0] searched on PATH) to its end with all standard streams
+// on /dev/null; returns the wall time in seconds, or a negative number when
+// it could not start or failed.
+double timed(const Args& argv);
+
+double median(std::vector<double> v);
+
+Args concat(Args a, const Args& b);
+
+// Writes ten seconds of 320x240 25 fps video with 44.1 kHz stereo sound, as
+// a phone might record, to path (a .mkv). False when ffmpeg cannot.
+bool makeTestClip(const std::string& path);
+
+}  // namespace bench
