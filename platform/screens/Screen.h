@@ -30,6 +30,9 @@ public:
     // A child program is about to use the terminal / is done with it.
     virtual void suspend() {}
     virtual void resume() {}
+    // True for a screen drawn in the terminal the child programs use: while
+    // suspended it must be neither painted nor read.
+    virtual bool sharesTerminal() const { return false; }
     // While suspended: shows message and waits until a key is pressed, so
     // the user can read what the child program printed. Screens that never
     // give the terminal away return at once.

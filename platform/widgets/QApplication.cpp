@@ -268,7 +268,7 @@ void QApplication::processBusyTurn() {
 }
 
 bool QApplication::terminalGivenAway() const {
-    return pauses_ > 0 && screen_ && std::string(screen_->name()) == "terminal";
+    return pauses_ > 0 && screen_ && screen_->sharesTerminal();
 }
 
 QApplication::ScreenPause::ScreenPause() {

@@ -31,6 +31,7 @@ public:
     ~TerminalScreen() override;
 
     const char* name() const override { return "terminal"; }
+    bool sharesTerminal() const override { return true; }
     QSize size() const override { return size_; }
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
