@@ -263,6 +263,9 @@ bool validKey(const std::string& k) {
         return false;
     }
     if (isBlank(k.front()) || isBlank(k.back())) return false;
+    // A byte-order mark in front would be taken for the file's own mark when
+    // the entry is the file's first line.
+    if (k.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
     return k.front() != '[' && k.front() != '#' && k.front() != ';';
 }
 

@@ -425,6 +425,10 @@ TEST_F(ZConfigTest, RefusedWritesLeaveEverythingAlone) {
         EXPECT_FALSE(conf.writeEntry(c.group, c.key, "v")) << c.what;
         EXPECT_EQ(get(cfg), content) << c.what;
     }
+    // A key that starts with a byte-order mark: written at the top of the
+    // file it would read back as a mark the reader skips.
+    EXPECT_FALSE(conf.writeEntry("", QString::fromUtf8("\xEF\xBB\xBFk"), "v"));
+    EXPECT_EQ(get(cfg), content);
     EXPECT_EQ(names(root), Names{"Trivane.cfg"});
 
     // A file that may not be created.
