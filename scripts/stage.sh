@@ -14,7 +14,7 @@ install -m 755 "$build/app/trivane" "$stage/trivane"
 install -m 755 "$build/tools/ffmpeg-launcher/trivane-ffmpeg" "$stage/trivane-ffmpeg"
 install -m 644 "$build"/art/img/*.png "$stage/img/"
 install -m 644 "$build"/art/res/*.gif "$stage/res/"
-install -m 755 "$top/scripts/install.sh" "$stage/install.sh"
+install -m 755 "$top/data/install.sh" "$stage/install.sh"
 if [[ ! -e "$stage/Trivane.cfg" ]]; then
     cp "$top/data/Trivane.cfg" "$stage/Trivane.cfg"
 fi

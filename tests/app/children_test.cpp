@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string shippedInstallScript = std::string(TEST_SOURCE_DIR) + "/../../scripts/install.sh";
+const std::string shippedInstallScript = std::string(TEST_SOURCE_DIR) + "/../../data/install.sh";
 
 // One start of Trivane on the offscreen screen with Trivane.cfg saying "no":
 // returns the texts of the message boxes shown in the main loop's first idle

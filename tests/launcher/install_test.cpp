@@ -1,4 +1,4 @@
-// scripts/install.sh, Trivane's first-run set-up, in a run folder of its own.
+// data/install.sh, Trivane's first-run set-up, in a run folder of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
