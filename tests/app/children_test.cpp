@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "QEventLoop.h"
 #include "Sandbox.h"
 #include "ZMessageDlg.h"
@@ -28,7 +28,7 @@ const std::string shippedInstallScript = std::string(TEST_SOURCE_DIR) + "/../../
 // moments ("" for an idle moment without a box), each box closed again.
 std::vector<std::string> boxesAtFirstStart(Sandbox& box, bool* windowUnder = nullptr) {
     box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
-    AppHarness h(box.file("trivane"));
+    OffscreenApp h(box.file("trivane"));
     auto* gui = new ZGui(nullptr, nullptr, 0);
     std::vector<std::string> boxes;
     h.screen().whenIdle([&] {
@@ -137,7 +137,7 @@ TEST(SetUpChild, InheritsOnlyTheStandardStreamsAndTheStatusChannel) {
     ASSERT_GE(leaked, 3);
     box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
     {
-        AppHarness h(box.file("trivane"));
+        OffscreenApp h(box.file("trivane"));
         delete new ZGui(nullptr, nullptr, 0);
     }
     close(leaked);

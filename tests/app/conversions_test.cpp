@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "InputEvent.h"
 #include "QEventLoop.h"
 #include "Sandbox.h"
@@ -27,7 +27,7 @@ protected:
         setenv("RECORD_FILE", box.file("runs").c_str(), 1);
         unsetenv("EXIT_WITH");
         unsetenv("KILL_SELF");
-        harness = std::make_unique<AppHarness>(box.file("trivane"));
+        harness = std::make_unique<OffscreenApp>(box.file("trivane"));
         gui = new ZGui(nullptr, nullptr, 0);
     }
     void TearDown() override {
@@ -57,7 +57,7 @@ protected:
     }
 
     Sandbox box;
-    std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<OffscreenApp> harness;
     ZGui* gui = nullptr;
     std::vector<std::string> boxes;
 };
@@ -268,7 +268,7 @@ TEST_F(Conversions, ConverterIsFoundInTheWorkingDirectoryNotTheProgramDirectory)
     std::filesystem::create_directories(box.file("bin"));
     std::filesystem::copy_file(RECORDING_CONVERTER, box.file("bin/ffmpeg"));
     setenv("RECORD_FILE", box.file("runs").c_str(), 1);
-    harness = std::make_unique<AppHarness>("bin/trivane");
+    harness = std::make_unique<OffscreenApp>("bin/trivane");
     gui = new ZGui(nullptr, nullptr, 0);
     EXPECT_EQ(gui->programDir, "bin/");
     std::filesystem::remove(box.file("ffmpeg"));

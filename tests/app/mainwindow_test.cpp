@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GraphicsTestSupport.h"
+#include "PictureCompare.h"
 #include "Phone.h"
 #include "QApplication.h"
 #include "ZListBox.h"

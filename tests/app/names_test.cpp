@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GraphicsTestSupport.h"
+#include "PictureCompare.h"
 #include "Phone.h"
 #include "QApplication.h"
 #include "ZFileBrowser.h"

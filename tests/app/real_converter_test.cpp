@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "Sandbox.h"
 #include "ZMessageDlg.h"
 #include "zgui.h"
@@ -50,7 +50,7 @@ protected:
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         close(null);
-        harness = std::make_unique<AppHarness>(box.file("trivane"));
+        harness = std::make_unique<OffscreenApp>(box.file("trivane"));
         gui = new ZGui(nullptr, nullptr, 0);
     }
     void TearDown() override {
@@ -81,7 +81,7 @@ protected:
     }
 
     Sandbox box;
-    std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<OffscreenApp> harness;
     ZGui* gui = nullptr;
     int savedStdin = -1;
 };

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "Sandbox.h"
 #include "zgui.h"
 
@@ -19,7 +19,7 @@ struct Start {
     std::string program() const { return box.file("trivane"); }
     // Constructs and destroys the main window once, as a start does.
     void once() {
-        AppHarness h(program());
+        OffscreenApp h(program());
         auto* gui = new ZGui(nullptr, nullptr, 0);
         delete gui;
     }
@@ -103,7 +103,7 @@ TEST(FirstRun, ScriptFinishesBeforeTheWindowIsShown) {
     // The script records whether the config still says "no" while it runs.
     s.box.write("install.sh", "#!/bin/sh\ngrep -c 'INSTALLED = no' Trivane.cfg > seen.log\n", 0755);
     s.box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
-    AppHarness h(s.program());
+    OffscreenApp h(s.program());
     auto* gui = new ZGui(nullptr, nullptr, 0);
     EXPECT_EQ(s.box.read("seen.log"), "1\n");
     EXPECT_TRUE(gui->isVisible());
@@ -121,7 +121,7 @@ TEST(ProgramDir, DirectoryPartOfThePathAsStarted) {
         {"../x/trivane", "../x/"},
     };
     for (const auto& c : cases) {
-        AppHarness h(c.argv0);
+        OffscreenApp h(c.argv0);
         auto* gui = new ZGui(nullptr, nullptr, 0);
         EXPECT_EQ(gui->programDir, c.dir) << c.argv0;
         EXPECT_FALSE(gui->programDir.isNull()) << c.argv0;
@@ -142,12 +142,12 @@ TEST(ProgramDir, ConfigFollowsTheProgramDirectoryNotTheWorkingDirectory) {
     std::filesystem::create_symlink(s.box.file("bin/trivane"), s.box.file("links/trivane"));
     s.box.write("links/Trivane.cfg", "[CONFIG]\nINSTALLED = yes\n");
     {
-        AppHarness h(s.box.file("links/trivane"));
+        OffscreenApp h(s.box.file("links/trivane"));
         delete new ZGui(nullptr, nullptr, 0);
     }
     EXPECT_EQ(s.scriptRuns(), 0);
     {
-        AppHarness h("bin/trivane");
+        OffscreenApp h("bin/trivane");
         delete new ZGui(nullptr, nullptr, 0);
     }
     EXPECT_EQ(s.scriptRuns(), 1);
@@ -157,7 +157,7 @@ TEST(ProgramDir, ConfigFollowsTheProgramDirectoryNotTheWorkingDirectory) {
 
 TEST(Lifecycle, QuitEndsTheLoopWithItsCodeAndTheWindowGoesBeforeTheApplication) {
     Sandbox box;
-    AppHarness h(box.file("trivane"));
+    OffscreenApp h(box.file("trivane"));
     auto* gui = new ZGui(nullptr, nullptr, 0);
     h.screen().whenIdle([&] { h.app().exit(5); });
     EXPECT_EQ(h.app().exec(), 5);

@@ -20,6 +20,8 @@
 #include "ZFileBrowser.h"
 #include "ZKbMainWidget.h"
 #include "ZListBoxItem.h"
+#include "OffscreenApp.h"
+#include "TempDir.h"
 #include "offscreen/OffscreenScreen.h"
 
 namespace fs = std::filesystem;
@@ -66,11 +68,9 @@ const QMetaObject* SlotRunner::staticMetaObject() {
 class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("QWS_DISPLAY", "offscreen", 1);
-        unsetenv("QWS_OFFSCREEN_SCRIPT");
-        app = std::make_unique<QApplication>(argc, argv);
-        std::string tmpl = fs::temp_directory_path().string() + "/browser-XXXXXX";
-        root = fs::canonical(mkdtemp(tmpl.data())).string();
+        app = std::make_unique<OffscreenApp>("browser");
+        tmp = std::make_unique<TempDir>("browser");
+        root = fs::canonical(tmp->path).string();
         window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
         browser = new FileBrowser("*", "%I%M", window, 0, ZSkinService::clsFileList);
         window->setContentWidget(browser);
@@ -83,8 +83,7 @@ protected:
     void TearDown() override {
         delete window;
         app.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        tmp.reset();
     }
     void file(const std::string& rel) {
         fs::create_directories(fs::path(root + "/" + rel).parent_path());
@@ -104,8 +103,8 @@ protected:
         return -1;
     }
     void press(int key, int times = 1) {
-        for (int i = 0; i < times; ++i) static_cast<OffscreenScreen*>(app->screen())->postKey(key);
-        app->processEvents();
+        for (int i = 0; i < times; ++i) app->screen().postKey(key);
+        app->app().processEvents();
     }
     // Highlights the named row with the keys (from no highlight or above it).
     void highlight(const std::string& name) {
@@ -122,10 +121,8 @@ protected:
         press(Qt::Key_Return);
     }
 
-    int argc = 1;
-    char name[8] = "browser";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<OffscreenApp> app;
+    std::unique_ptr<TempDir> tmp;
     std::string root;
     ZKbMainWidget* window = nullptr;
     FileBrowser* browser = nullptr;
@@ -418,12 +415,11 @@ TEST_F(Browser, AClickedFolderIsListedAndLaterSlotsStillReadTheClickedRow) {
     });
     ASSERT_TRUE(
         QObject::connect(browser, "2clicked(ZListBoxItem*)", &later, "1run(ZListBoxItem*)"));
-    app->flush();
+    app->app().flush();
     const int inner = row("inner");
     ASSERT_GE(inner, 0);
-    static_cast<OffscreenScreen*>(app->screen())
-        ->postClick(browser->mapToGlobal(browser->itemRect(inner).center()));
-    app->processEvents();
+    app->screen().postClick(browser->mapToGlobal(browser->itemRect(inner).center()));
+    app->app().processEvents();
     EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
     EXPECT_EQ(rows(), (Texts{"..", "deeper", "clip.avi"}));
     EXPECT_EQ(laterSaw, root + "/inner");

@@ -15,7 +15,8 @@
 #include "QWidget.h"
 #include "QWidgetItem.h"
 #include "Qt.h"
-#include "support/LayoutTestSupport.h"
+#include "PixelProbes.h"
+#include "SizedWidget.h"
 
 namespace {
 

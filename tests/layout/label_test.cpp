@@ -15,11 +15,16 @@
 #include "QWidget.h"
 #include "Qt.h"
 #include "RichText.h"
-#include "support/LayoutTestSupport.h"
+#include "BlockFont.h"
+#include "FixedGridFont.h"
+#include "ImageFiles.h"
+#include "PixelProbes.h"
+#include "SizedWidget.h"
+#include "TempDir.h"
 
 namespace {
 
-using Block = BlockFontEngine;
+using Block = BlockFont;
 
 constexpr QRgb White = 0xffffffffu;
 constexpr QRgb Black = 0xff000000u;
@@ -33,7 +38,7 @@ QPixmap solid(int w, int h, QRgb color) {
 
 class LabelTest : public ::testing::Test {
 protected:
-    ScopedBlockFont font;
+    ScopedFontEngine font{std::make_unique<BlockFont>()};
     QWidget top;
     const int a = Block::advance(13);  // 7
     const int ascent = Block::ascent(13);

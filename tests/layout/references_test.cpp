@@ -15,7 +15,11 @@
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "Qt.h"
-#include "support/LayoutTestSupport.h"
+#include "ImageFiles.h"
+#include "OffscreenApp.h"
+#include "PictureCompare.h"
+#include "PixelProbes.h"
+#include "TempDir.h"
 
 namespace {
 

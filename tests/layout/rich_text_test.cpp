@@ -11,11 +11,15 @@
 #include "QPainter.h"
 #include "Qt.h"
 #include "RichText.h"
-#include "support/LayoutTestSupport.h"
+#include "BlockFont.h"
+#include "FixedGridFont.h"
+#include "ImageFiles.h"
+#include "PixelProbes.h"
+#include "TempDir.h"
 
 namespace {
 
-using Block = BlockFontEngine;
+using Block = BlockFont;
 
 // Pictures by name, for <img src=...>; any other name has none.
 struct Pictures {
@@ -61,7 +65,7 @@ std::string join(const std::vector<std::string>& v) {
 
 class RichTextTest : public ::testing::Test {
 protected:
-    ScopedBlockFont font;
+    ScopedFontEngine font{std::make_unique<BlockFont>()};
     Pictures pictures;
     RichText make(const char* utf8) {
         return RichText(QString::fromUtf8(utf8), QFont(13), pictures.loader());

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ListTestSupport.h"
+#include "OffscreenApp.h"
+#include "PictureCompare.h"
 #include "ZKbMainWidget.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
@@ -16,10 +18,10 @@ namespace {
 // build; a misplaced row, icon or highlight differs by far more.
 constexpr int Tolerance = 48;
 
-class ScreenTest : public AppTest {
+class ScreenTest : public OffscreenAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        OffscreenAppTest::SetUp();
         window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
         window->setMainWidgetTitle("Trivane");
         tabs = new ZNavTabWidget(window, nullptr, ZSkinService::clsNavTab);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ListTestSupport.h"
+#include "OffscreenApp.h"
+#include "TempDir.h"
 #include "QImage.h"
 #include "ToolkitResources.h"
 
@@ -28,7 +30,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(res.path.empty());
         ToolkitResources::setDir(QString::fromLatin1(res.path.c_str()));
-        ASSERT_TRUE(writeBytes(res.path + "/FMMS_Personal_Folder_S.gif", RedGif));
+        ASSERT_TRUE(writeFile(res.path + "/FMMS_Personal_Folder_S.gif", RedGif));
         QImage blue(12, 10, QImage::Format_ARGB32);
         blue.fill(0xff2040e0u);
         ASSERT_TRUE(blue.save((res.path + "/FMMS_Personal_File_S.png").c_str()));
@@ -55,9 +57,9 @@ TEST_F(IconReaderTest, ReadsNamedPicturesFromTheResourceFolder) {
 }
 
 TEST_F(IconReaderTest, AnythingElseGivesANullPixmap) {
-    ASSERT_TRUE(writeBytes(res.path + "/broken.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0}));
+    ASSERT_TRUE(writeFile(res.path + "/broken.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0}));
     ASSERT_EQ(mkdir((res.path + "/sub").c_str(), 0755), 0);
-    ASSERT_TRUE(writeBytes(res.path + "/sub/deep.gif", RedGif));
+    ASSERT_TRUE(writeFile(res.path + "/sub/deep.gif", RedGif));
     ASSERT_EQ(mkdir((res.path + "/folder.gif").c_str(), 0755), 0);
 
     const char* names[] = {"missing.gif", "broken.gif", "sub/deep.gif", "folder.gif", "..",
@@ -71,7 +73,7 @@ TEST_F(IconReaderTest, AnythingElseGivesANullPixmap) {
 
 TEST_F(IconReaderTest, AFileInTheWorkingDirectoryIsNotASystemPicture) {
     TempDir cwd{"cwd"};
-    ASSERT_TRUE(writeBytes(cwd.path + "/only_here.gif", RedGif));
+    ASSERT_TRUE(writeFile(cwd.path + "/only_here.gif", RedGif));
     std::string previous(4096, '\0');
     ASSERT_NE(getcwd(previous.data(), previous.size()), nullptr);
     ASSERT_EQ(chdir(cwd.path.c_str()), 0);

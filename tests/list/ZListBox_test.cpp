@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ListTestSupport.h"
+#include "OffscreenApp.h"
+#include "PixelProbes.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QPainter.h"
@@ -20,13 +22,13 @@ namespace {
 using Texts = std::vector<std::string>;
 
 // A list of ten whole rows in a parent that keeps every key reaching it.
-class ListBoxTest : public AppTest {
+class ListBoxTest : public OffscreenAppTest {
 protected:
     static constexpr int ListTop = 40;
     static constexpr int VisibleRows = 10;
 
     void SetUp() override {
-        AppTest::SetUp();
+        OffscreenAppTest::SetUp();
         window = new QWidget();
         parent = new KeySink(window);
         parent->setGeometry(0, 0, 240, 320);
@@ -331,8 +333,8 @@ TEST_F(ListBoxTest, TheHighlightedRowStaysInViewInALongList) {
     const QImage& shot = frame();
     const QRect bottomRow = rowOnScreen(29);
     EXPECT_EQ(bottomRow.bottom(), ListTop + VisibleRows * ZListBox::ItemHeight - 1);
-    EXPECT_GT(countColor(shot, bottomRow, lit), bottomRow.width() * bottomRow.height() / 2);
-    EXPECT_EQ(countColor(shot, rowOnScreen(28), lit), 0);
+    EXPECT_GT(countNearColor(shot, bottomRow, lit), bottomRow.width() * bottomRow.height() / 2);
+    EXPECT_EQ(countNearColor(shot, rowOnScreen(28), lit), 0);
 
     press(Qt::Key_End);
     EXPECT_EQ(list->currentItem(), 499);
@@ -377,18 +379,18 @@ TEST_F(ListBoxTest, TheScrollIndicatorShowsWhereTheViewIs) {
     const QRect lower(strip.x(), strip.bottom() - 19, strip.width(), 20);
 
     fill({"a", "b"});
-    EXPECT_EQ(countColor(frame(), strip, thumb), 0) << "a short list needs no indicator";
+    EXPECT_EQ(countNearColor(frame(), strip, thumb), 0) << "a short list needs no indicator";
 
     list->clear();
     fillNumbered(100);
     const QImage atTop = frame();
-    EXPECT_EQ(countColor(atTop, upper, thumb), upper.width() * upper.height());
-    EXPECT_EQ(countColor(atTop, lower, thumb), 0);
+    EXPECT_EQ(countNearColor(atTop, upper, thumb), upper.width() * upper.height());
+    EXPECT_EQ(countNearColor(atTop, lower, thumb), 0);
 
     press(Qt::Key_End);
     const QImage atEnd = frame();
-    EXPECT_EQ(countColor(atEnd, upper, thumb), 0);
-    EXPECT_EQ(countColor(atEnd, lower, thumb), lower.width() * lower.height());
+    EXPECT_EQ(countNearColor(atEnd, upper, thumb), 0);
+    EXPECT_EQ(countNearColor(atEnd, lower, thumb), lower.width() * lower.height());
 }
 
 TEST_F(ListBoxTest, TheHighlightIsStrongWithTheFocusAndFaintWithout) {

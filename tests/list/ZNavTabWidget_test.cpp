@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ListTestSupport.h"
+#include "OffscreenApp.h"
+#include "PixelProbes.h"
 #include "QKeyEvent.h"
 #include "ZKbMainWidget.h"
 #include "ZListBox.h"
@@ -16,10 +18,10 @@
 
 namespace {
 
-class TabWidgetTest : public AppTest {
+class TabWidgetTest : public OffscreenAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        OffscreenAppTest::SetUp();
         window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
         tabs = new ZNavTabWidget(window, nullptr, ZSkinService::clsNavTab);
         // Made as children of the window, as the main window makes them.
@@ -43,7 +45,7 @@ protected:
     // Pixels of the highlight colour in the strip along the top of a tab.
     int accentPixels(int index) {
         const QRect r = tabs->tabRect(index);
-        return countColor(frame(), QRect(tabs->mapToGlobal(r.topLeft()), QSize(r.width(), 2)),
+        return countNearColor(frame(), QRect(tabs->mapToGlobal(r.topLeft()), QSize(r.width(), 2)),
                           ZStyle::highlight().rgb());
     }
 

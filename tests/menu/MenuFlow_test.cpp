@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "ZMessageDlg.h"
@@ -36,7 +37,7 @@ struct Seen {
 
 class MenuFlow : public ::testing::Test {
 protected:
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w{&rec};
     std::vector<Seen> seen;
@@ -135,7 +136,7 @@ TEST_F(MenuFlow, ExitKeyAndExitItemBoundToQuitEndTheLoop) {
     w.softKey->setClickedSlot(ZSoftKey::RIGHT, qApp, SLOT(quit()));
     phone.press(F2);
     EXPECT_TRUE(QEventLoop::quitRequested());
-    Phone::clearQuit();
+    OffscreenApp::clearQuit();
     ASSERT_FALSE(QEventLoop::quitRequested());
 
     w.menus.options->disconnectItem(6, &rec, nullptr);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QEventLoop.h"
 
 namespace {
@@ -27,7 +27,7 @@ public:
 }  // namespace
 
 TEST(QDialog, ExecReturnsWhatFinishedIt) {
-    Phone phone;
+    OffscreenApp phone;
     struct Case {
         const char* name;
         std::function<void(QDialog&)> finish;
@@ -63,7 +63,7 @@ TEST(QDialog, ExecReturnsWhatFinishedIt) {
 }
 
 TEST(QDialog, SlotsAreReachableBySignalsAndOverridesSeeAcceptAndReject) {
-    Phone phone;
+    OffscreenApp phone;
     LoggingDialog d;
     auto* app = &phone.app();
     EXPECT_FALSE(QObject::connect(app, "2signalRaise()", &d, "1finish()"));
@@ -84,7 +84,7 @@ TEST(QDialog, SlotsAreReachableBySignalsAndOverridesSeeAcceptAndReject) {
 }
 
 TEST(QDialog, QuitEndsExecAsRejectedAndLaterExecsReturnAtOnce) {
-    Phone phone;
+    OffscreenApp phone;
     QDialog d;
     phone.screen().whenIdle([&] {
         d.setResult(1);
@@ -100,7 +100,7 @@ TEST(QDialog, QuitEndsExecAsRejectedAndLaterExecsReturnAtOnce) {
 }
 
 TEST(QDialog, DoneWithoutExecOnlyHidesAndStores) {
-    Phone phone;
+    OffscreenApp phone;
     QDialog outer;
     QDialog idle;
     idle.show();
@@ -118,7 +118,7 @@ TEST(QDialog, DoneWithoutExecOnlyHidesAndStores) {
 }
 
 TEST(QDialog, StackedDialogsReturnInnermostFirst) {
-    Phone phone;
+    OffscreenApp phone;
     QDialog lower;
     QDialog upper;
     std::vector<std::string> log;
@@ -139,7 +139,7 @@ TEST(QDialog, StackedDialogsReturnInnermostFirst) {
 }
 
 TEST(QDialog, DeletedWhileRunningEndsItsLoop) {
-    Phone phone;
+    OffscreenApp phone;
     auto* d = new QDialog;
     phone.screen().whenIdle([&] { delete d; });
     EXPECT_EQ(d->exec(), QDialog::Rejected);
@@ -156,7 +156,7 @@ TEST(QDialog, DeletedWhileRunningEndsItsLoop) {
 }
 
 TEST(QDialog, IsAWindowOfItsOwnCentredWhenNotPlaced) {
-    Phone phone;
+    OffscreenApp phone;
     auto* parent = new QWidget;
     auto* d = new QDialog(parent, "child dialog", true);
     EXPECT_TRUE(d->isTopLevel());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
+#include "PictureCompare.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "ZMessageDlg.h"
@@ -56,7 +58,7 @@ private:
 
 class Screens : public ::testing::Test {
 protected:
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w{&rec, true};
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QFontMetrics.h"
 #include "ZSoftKey.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 class MessageBox : public ::testing::Test {
 protected:
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w{&rec};
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"
@@ -17,7 +18,7 @@ namespace {
 
 class EditField : public ::testing::Test {
 protected:
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w{&rec};
     ZMultiLineEdit* edit = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QPainter.h"
 #include "ZMainWidget.h"
 
@@ -52,7 +53,7 @@ QPixmap solid(QRgb color) {
 
 class OptionsMenu : public ::testing::Test {
 protected:
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     QRect area;
     ZOptionsMenu menu{area, nullptr};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MenuTestSupport.h"
+#include "OffscreenApp.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"
 
@@ -24,7 +25,7 @@ bool taken(ZSoftKey* bar, int key) {
 }  // namespace
 
 TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
-    Phone phone;
+    OffscreenApp phone;
     struct Case {
         const char* name;
         std::function<void(ZSoftKey*, Recorder*, ZOptionsMenu*)> setUp;
@@ -132,7 +133,7 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
 }
 
 TEST(SoftKey, BindingToAReceiverThatDiedLeavesTheKeyFree) {
-    Phone phone;
+    OffscreenApp phone;
     QWidget window;
     auto* bar = new ZSoftKey("keys", &window, &window);
     EXPECT_STREQ(bar->name(), "keys");
@@ -145,7 +146,7 @@ TEST(SoftKey, BindingToAReceiverThatDiedLeavesTheKeyFree) {
 }
 
 TEST(SoftKey, ParentDefaultsToTheOwnerAndTheBarFitsTheKeyArea) {
-    Phone phone;
+    OffscreenApp phone;
     PhoneWindow w(nullptr);
     auto* orphan = new ZSoftKey(QString(), nullptr, w.window);
     EXPECT_EQ(orphan->parentWidget(), w.window);
@@ -157,7 +158,7 @@ TEST(SoftKey, ParentDefaultsToTheOwnerAndTheBarFitsTheKeyArea) {
 }
 
 TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w(&rec);
     // Without show texts the labels stay as they are.
@@ -178,7 +179,7 @@ TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
 }
 
 TEST(SoftKey, LabelsAreDrawnOnTheBar) {
-    Phone phone;
+    OffscreenApp phone;
     Recorder rec;
     PhoneWindow w(&rec);
     const QRect bar = w.softKey->globalRect();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "Sandbox.h"
 #include "zgui.h"
 
@@ -55,6 +55,6 @@ public:
 
 private:
     Sandbox box_;
-    std::unique_ptr<AppHarness> harness_;
+    std::unique_ptr<OffscreenApp> harness_;
     ZGui* gui_ = nullptr;
 };

@@ -166,15 +166,8 @@ int waitOrKill(pid_t pid) {
     }
 }
 
-Scratch::Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "launcher-test.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-Scratch::~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+Scratch::Scratch() : dir_("launcher-test"), path_(dir_.path) {
+    if (dir_.path.empty()) throw std::runtime_error("mkdtemp failed");
 }
 
 void writeFile(const fs::path& path, const std::string& content, bool executable) {

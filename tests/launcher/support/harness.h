@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace launcher_test {
 
 namespace fs = std::filesystem;
@@ -59,13 +61,13 @@ int waitOrKill(pid_t pid);
 class Scratch {
 public:
     Scratch();
-    ~Scratch();
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     const fs::path& path() const { return path_; }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
+    TempDir dir_;
     fs::path path_;
 };
 

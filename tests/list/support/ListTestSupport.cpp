@@ -9,48 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "InputEvent.h"
 #include "QKeyEvent.h"
 #include "QPainter.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
-
-void AppTest::SetUp() {
-    setenv("QWS_DISPLAY", "offscreen", 1);
-    unsetenv("QWS_OFFSCREEN_SCRIPT");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-}
-
-void AppTest::TearDown() {
-    // Windows the test left behind go before the application.
-    std::vector<std::pair<QWidget*, std::shared_ptr<const bool>>> windows;
-    for (QWidget* w : qApp->windows()) windows.emplace_back(w, w->aliveToken());
-    for (auto& [w, alive] : windows)
-        if (*alive) delete w;
-    app_.reset();
-}
-
-void AppTest::press(int key) {
-    screen().postKey(key);
-    qApp->processEvents();
-}
-
-void AppTest::hold(int key, int repeats) {
-    screen().post(InputEvent::keyPress(key));
-    for (int i = 0; i < repeats; ++i) screen().post(InputEvent::keyPress(key, QString(), true));
-    screen().post(InputEvent::keyRelease(key));
-    qApp->processEvents();
-}
-
-void AppTest::click(const QPoint& screenPos) {
-    screen().postClick(screenPos);
-    qApp->processEvents();
-}
-
-const QImage& AppTest::frame() {
-    qApp->flush();
-    return qApp->frame();
-}
 
 const QMetaObject* SignalLog::staticMetaObject() {
     static const QMetaObject meta(
@@ -200,84 +162,3 @@ std::vector<std::string> rowTexts(const ZListBox* list) {
         out.push_back(list->item(i) ? list->item(i)->getSubItemText(1, 0, false).utf8() : "?");
     return out;
 }
-
-::testing::AssertionResult matchesReference(const QImage& image, const std::string& name,
-                                            int tolerance) {
-    const std::string reference = std::string(TEST_SOURCE_DIR) + "/references/" + name + ".png";
-    const std::string actual = std::string(TEST_BINARY_DIR) + "/" + name + ".actual.png";
-    const std::string diffPath = std::string(TEST_BINARY_DIR) + "/" + name + ".diff.png";
-    const char* update = std::getenv("PHONETK_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        if (!image.save(reference.c_str()))
-            return ::testing::AssertionFailure() << "cannot write " << reference;
-        return ::testing::AssertionSuccess();
-    }
-    QImage expected;
-    if (!expected.load(reference.c_str())) {
-        image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "cannot read " << reference << "; this rendering is in " << actual
-               << " (PHONETK_UPDATE_REFERENCES=1 makes it the reference)";
-    }
-    if (expected.size() != image.size()) {
-        image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "rendered " << image.width() << "x" << image.height() << " but " << reference
-               << " is " << expected.width() << "x" << expected.height() << "; see " << actual;
-    }
-    QImage diff(image.width(), image.height(), QImage::Format_RGB32);
-    int bad = 0, worst = 0;
-    QPoint first;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb a = image.pixel(x, y), e = expected.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                    std::abs(qBlue(a) - qBlue(e))});
-            const int grey = 255 - std::min(255, d * 3);
-            diff.setPixel(x, y, d > tolerance ? qRgb(255, 0, 0) : qRgb(grey, grey, grey));
-            worst = std::max(worst, d);
-            if (d > tolerance && bad++ == 0) first = QPoint(x, y);
-        }
-    if (bad == 0) return ::testing::AssertionSuccess();
-    image.save(actual.c_str());
-    diff.save(diffPath.c_str());
-    return ::testing::AssertionFailure()
-           << bad << " pixels differ from " << reference << " by more than " << tolerance
-           << " (worst " << worst << ", first at " << first.x() << "," << first.y()
-           << "); rendered: " << actual << ", differences in red: " << diffPath;
-}
-
-int countColor(const QImage& image, const QRect& r, QRgb c) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(c)) <= 8 && std::abs(qGreen(p) - qGreen(c)) <= 8 &&
-                std::abs(qBlue(p) - qBlue(c)) <= 8)
-                ++n;
-        }
-    return n;
-}
-
-TempDir::TempDir(const std::string& tag) {
-    std::string templ = std::string(TEST_BINARY_DIR) + "/" + tag + ".XXXXXX";
-    if (char* made = mkdtemp(templ.data())) path = made;
-}
-
-TempDir::~TempDir() {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
-bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// Fontconfig keeps its configuration for the life of the process and the
-// font engine, rightly, never tears it down; the leak checker would count
-// that as lost. Only allocations made inside fontconfig are excused.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -4,56 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "QEventLoop.h"
 #include "QPainter.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
-
-// ---- the application ----
-
-Phone::Phone() {
-    setenv("QWS_DISPLAY", "offscreen", 1);
-    unsetenv("QWS_OFFSCREEN_SCRIPT");
-    argv_[0] = program_.data();
-    app_ = std::make_unique<ZApplication>(argc_, argv_, QApplication::GuiClient);
-    clearQuit();
-}
-
-Phone::~Phone() {
-    clearQuit();
-    app_.reset();
-}
-
-void Phone::clearQuit() {
-    if (!QEventLoop::quitRequested()) return;
-    QEventLoop::postCall([] { QEventLoop::exitLoop(); });
-    QEventLoop::exec();
-}
-
-void Phone::press(int key, const QString& text) {
-    screen().postKey(key, text);
-    app_->processEvents();
-}
-
-void Phone::pressAll(const std::vector<int>& keys) {
-    for (int k : keys) press(k);
-}
-
-void Phone::type(const QString& text) {
-    screen().postText(text);
-    app_->processEvents();
-}
-
-void Phone::click(const QPoint& screenPos) {
-    screen().postClick(screenPos);
-    app_->processEvents();
-}
-
-const QImage& Phone::frame() {
-    app_->flush();
-    return app_->frame();
-}
 
 // ---- slots that record ----
 
@@ -259,52 +213,3 @@ QPoint itemCenter(const ZOptionsMenu* menu, int index) {
     const QRect r = menu->itemRect(index);
     return menu->mapToGlobal(QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2));
 }
-
-// ---- reference pictures ----
-
-::testing::AssertionResult matchesReference(const QImage& image, const std::string& name,
-                                            int tolerance) {
-    const std::string reference = std::string(TEST_SOURCE_DIR) + "/references/" + name + ".png";
-    const std::string actual = std::string(TEST_BINARY_DIR) + "/" + name + ".actual.png";
-    const char* update = std::getenv("PHONETK_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        if (!image.save(reference.c_str()))
-            return ::testing::AssertionFailure() << "cannot write " << reference;
-        return ::testing::AssertionSuccess();
-    }
-    QImage expected;
-    if (!expected.load(reference.c_str())) {
-        image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "no reference " << reference << "; rendered picture written to " << actual
-               << " (PHONETK_UPDATE_REFERENCES=1 accepts it)";
-    }
-    if (expected.size() != image.size()) {
-        image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "size " << image.width() << "x" << image.height() << ", reference "
-               << expected.width() << "x" << expected.height() << "; see " << actual;
-    }
-    int bad = 0, worst = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb a = image.pixel(x, y), e = expected.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                    std::abs(qBlue(a) - qBlue(e))});
-            worst = std::max(worst, d);
-            if (d > tolerance && bad++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-        }
-    if (bad == 0) return ::testing::AssertionSuccess();
-    image.save(actual.c_str());
-    return ::testing::AssertionFailure()
-           << bad << " pixels differ from " << reference << " by more than " << tolerance
-           << " (worst " << worst << ", first at " << firstX << "," << firstY
-           << "); rendered picture: " << actual;
-}
-
-// Fontconfig keeps a cache for the life of the process that the leak checker
-// reports at exit; it is the font library's, not the toolkit's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

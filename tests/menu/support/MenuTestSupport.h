@@ -11,41 +11,10 @@
 #include "QObject.h"
 #include "QPixmap.h"
 #include "QPoint.h"
-#include "ZApplication.h"
 #include "ZKbMainWidget.h"
-#include "offscreen/OffscreenScreen.h"
 
 class ZOptionsMenu;
 class ZSoftKey;
-
-// An application on the offscreen screen. Input is real: keys and clicks go
-// into the screen's queue and reach the widgets through the event loop.
-class Phone {
-public:
-    Phone();
-    ~Phone();
-
-    ZApplication& app() { return *app_; }
-    OffscreenScreen& screen() { return *static_cast<OffscreenScreen*>(app_->screen()); }
-
-    // Posts a key (press and release) and runs one turn, which delivers it.
-    void press(int key, const QString& text = QString());
-    void pressAll(const std::vector<int>& keys);
-    void type(const QString& text);
-    void click(const QPoint& screenPos);
-    // Paints what is pending and returns the frame.
-    const QImage& frame();
-
-    // After a quit() every loop returns at once until the outer loop is run
-    // again; this runs it for one turn so later loops work normally.
-    static void clearQuit();
-
-private:
-    int argc_ = 1;
-    char* argv_[2] = {};
-    std::string program_ = "menu_tests";
-    std::unique_ptr<ZApplication> app_;
-};
 
 // Slots that record their calls. hook, when set, runs inside every slot (to
 // look at the screen at that moment).
@@ -110,10 +79,3 @@ struct PhoneWindow {
 std::vector<ZOptionsMenu*> visibleMenus();
 // The screen position of the middle of a menu item.
 QPoint itemCenter(const ZOptionsMenu* menu, int index);
-
-// Compares image with references/<name>.png, every pixel within tolerance
-// per channel. On a mismatch (or with no reference) the rendered image goes
-// to <test binary dir>/<name>.actual.png and the failure says where.
-// PHONETK_UPDATE_REFERENCES=1 writes the reference instead.
-::testing::AssertionResult matchesReference(const QImage& image, const std::string& name,
-                                            int tolerance);

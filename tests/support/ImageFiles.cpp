@@ -1,121 +1,9 @@
-#include "GraphicsTestSupport.h"
+#include "ImageFiles.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include "ImageIO.h"
-
-// ---- fonts -----------------------------------------------------------------
-
-bool BoxTestFontEngine::render(char32_t cp, int, bool, Glyph* out) {
-    if (cp == Missing) return false;
-    out->advance = CellWidth;
-    if (cp == U' ' || cp == U'\t') return true;
-    out->left = 0;
-    out->top = InkHeight;
-    out->width = InkWidth;
-    out->height = InkHeight;
-    out->coverage.assign(InkWidth * InkHeight, 255);
-    return true;
-}
-
-ScopedFontEngine::ScopedFontEngine(std::unique_ptr<FontEngine> engine) {
-    FontEngine::setCurrent(std::move(engine));
-}
-
-ScopedFontEngine::~ScopedFontEngine() { FontEngine::setCurrent(nullptr); }
-
-// ---- pixels ----------------------------------------------------------------
-
-QRect inkBounds(const QImage& image, QRgb background) {
-    int l = image.width(), t = image.height(), r = -1, b = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) == background) continue;
-            l = std::min(l, x);
-            r = std::max(r, x);
-            t = std::min(t, y);
-            b = std::max(b, y);
-        }
-    }
-    if (r < 0) return QRect();
-    return QRect(l, t, r - l + 1, b - t + 1);
-}
-
-int countPixels(const QImage& image, const std::function<bool(QRgb)>& pred) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += pred(image.pixel(x, y)) ? 1 : 0;
-    return n;
-}
-
-int changedOutside(const QImage& image, const QRect& r, QRgb background) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!r.contains(QPoint(x, y)) && image.pixel(x, y) != background) ++n;
-    return n;
-}
-
-::testing::AssertionResult matchesReference(const QImage& image, const std::string& name,
-                                            int tolerance, bool writeActual) {
-    const std::string reference = std::string(TEST_SOURCE_DIR) + "/references/" + name + ".png";
-    const std::string actual = std::string(TEST_BINARY_DIR) + "/" + name + ".actual.png";
-    const std::string diffPath = std::string(TEST_BINARY_DIR) + "/" + name + ".diff.png";
-    const char* update = std::getenv("PHONETK_UPDATE_REFERENCES");
-    if (writeActual && update && std::string(update) == "1") {
-        if (!image.save(reference.c_str()))
-            return ::testing::AssertionFailure() << "cannot write " << reference;
-        return ::testing::AssertionSuccess() << "reference written";
-    }
-    QImage expected;
-    if (!expected.load(reference.c_str())) {
-        if (writeActual) image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "no reference " << reference << "; rendered image written to " << actual
-               << " (run with PHONETK_UPDATE_REFERENCES=1 to accept it)";
-    }
-    if (expected.size() != image.size()) {
-        if (writeActual) image.save(actual.c_str());
-        return ::testing::AssertionFailure()
-               << "size " << image.width() << "x" << image.height() << ", reference "
-               << expected.width() << "x" << expected.height() << "; see " << actual;
-    }
-    QImage diff(image.width(), image.height(), QImage::Format_RGB32);
-    int bad = 0, worst = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb a = image.pixel(x, y), e = expected.pixel(x, y);
-            const int d =
-                std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                          std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
-            const int shown = std::min(255, d * 4);
-            diff.setPixel(x, y, d > tolerance ? qRgb(255, 0, 0) : qRgb(shown, shown, shown));
-            worst = std::max(worst, d);
-            if (d > tolerance && bad++ == 0) {
-                firstX = x;
-                firstY = y;
-            }
-        }
-    }
-    if (bad == 0) return ::testing::AssertionSuccess();
-    if (writeActual) {
-        image.save(actual.c_str());
-        diff.save(diffPath.c_str());
-    }
-    return ::testing::AssertionFailure()
-           << bad << " pixels differ from " << reference << " by more than " << tolerance
-           << " (worst " << worst << ", first at " << firstX << "," << firstY
-           << "); rendered image: " << actual << ", differences in red: " << diffPath;
-}
 
 // ---- GIF -------------------------------------------------------------------
 
@@ -292,24 +180,18 @@ std::vector<uint8_t> pngHeaderOnly(uint32_t w, uint32_t h) {
     return out;
 }
 
-// ---- files -----------------------------------------------------------------
+// ---- icons ----------------------------------------------------------------
 
-TempDir::TempDir(const std::string& tag) {
-    std::string pattern = std::string(TEST_BINARY_DIR) + "/tmp-" + tag + "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = ::mkdtemp(buf.data());
-    path = made ? std::string(made) : std::string();
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(f);
+bool writeIcon(const std::string& path, int w, int h, QRgb fill, QRgb frame) {
+    QImage img(w, h);
+    img.fill(fill);
+    for (int x = 0; x < w; ++x) {
+        img.setPixel(x, 0, frame);
+        img.setPixel(x, h - 1, frame);
+    }
+    for (int y = 0; y < h; ++y) {
+        img.setPixel(0, y, frame);
+        img.setPixel(w - 1, y, frame);
+    }
+    return img.save(path.c_str());
 }
