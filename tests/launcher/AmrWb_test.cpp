@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "harness.h"
+#include "LauncherHarness.h"
 
 using namespace trivane::launcher;
 using namespace launcher_test;

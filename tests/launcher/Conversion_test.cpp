@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "harness.h"
+#include "LauncherHarness.h"
 
 using namespace launcher_test;
 using Args = std::vector<std::string>;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "harness.h"
+#include "LauncherHarness.h"
 
 using namespace launcher_test;
 

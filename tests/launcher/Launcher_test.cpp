@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "harness.h"
+#include "LauncherHarness.h"
 
 using namespace launcher_test;
 using Args = std::vector<std::string>;

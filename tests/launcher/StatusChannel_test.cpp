@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "ffmpeg_report.h"
-#include "harness.h"
+#include "LauncherHarness.h"
 #include "progress_parser.h"
 #include "status_channel.h"
 

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "harness.h"
+#include "LauncherHarness.h"
 
 using namespace trivane::launcher;
 using launcher_test::Scratch;

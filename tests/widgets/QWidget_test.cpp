@@ -326,8 +326,8 @@ TEST_F(Widgets, KeysQueuedBehindOneThatOpensADialogGoToTheDialogInOrder) {
         }
     } dialog;
     main.dialog = &dialog;
-    main.app = app.get();
-    dialog.app = app.get();
+    main.app = app;
+    dialog.app = app;
     main.show();
     journal.clear();
     for (int k : {Qt::Key_F1, Qt::Key_Up, Qt::Key_Return, Qt::Key_F2}) screen().postKey(k);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "QApplication.h"
 #include "QPainter.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
