@@ -198,3 +198,26 @@ TEST(SoftKey, LabelsAreDrawnOnTheBar) {
     EXPECT_EQ(whiteIn(120, 240), 0);
     EXPECT_GT(whiteIn(0, 120), 20);
 }
+
+// A bar given a new menu after every detach keeps the old ones as children
+// but opens only the newest.
+TEST(SoftKey, RebuildingWithoutDeletingKeepsOnlyTheNewestMenuOnTheKey) {
+    OffscreenApp phone;
+    Recorder rec;
+    PhoneWindow w{&rec};
+    const int baseChildren = static_cast<int>(w.softKey->children().size());
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
+        const MenuPair m = buildMenus(w.softKey, &rec, cycle % 2 == 1);
+        w.softKey->setOptMenu(ZSoftKey::LEFT, m.options);
+    }
+    EXPECT_EQ(static_cast<int>(w.softKey->children().size()), baseChildren + 400);
+    phone.pressAll({Qt::Key_F1, Qt::Key_Return});
+    ASSERT_EQ(visibleMenus().size(), 2u);
+    const ZOptionsMenu* formats = w.softKey->getOptMenu(ZSoftKey::LEFT)->openSubmenu();
+    ASSERT_NE(formats, nullptr);
+    EXPECT_EQ(formats->count(), 2);  // the last build was the audio page's
+    EXPECT_EQ(formats->text(0), "AC3");
+    phone.press(Qt::Key_Return);
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"ac3"});
+}

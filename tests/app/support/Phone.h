@@ -24,6 +24,11 @@ public:
     ~Phone();
 
     ZGui& gui() { return *gui_; }
+    // Deletes the main window before the end of the test.
+    void deleteGui() {
+        delete gui_;
+        gui_ = nullptr;
+    }
     ZApplication& app() { return harness_->app(); }
     OffscreenScreen& screen() { return harness_->screen(); }
     Sandbox& box() { return box_; }

@@ -1,16 +1,19 @@
-// The options menu driven through a phone window by real key presses and
-// clicks: the soft key opens it, the keys walk it, choosing runs the bound
-// slot after every menu has closed, and the key labels follow.
+// The main window's options menu driven by real key presses and clicks: the
+// soft key opens it, the keys walk it, choosing runs the bound slot after
+// every menu has closed, and the key labels follow. The window is Trivane's
+// own; its menu items and Exit key are bound to a recorder instead of the
+// conversions, dialogs and quit, so a flow shows which item ran.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "MenuTestSupport.h"
-#include "OffscreenApp.h"
+#include "Phone.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "ZMessageDlg.h"
+#include "ZNavTabWidget.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
 
@@ -28,6 +31,101 @@ constexpr int Right = Qt::Key_Right;
 constexpr int Enter = Qt::Key_Return;
 constexpr int Esc = Qt::Key_Escape;
 
+// Slots that record their calls. hook, when set, runs inside every slot (to
+// look at the screen at that moment).
+class MenuRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> hook;
+
+    void open() { record("open"); }
+    void save() { record("save"); }
+    void about() { record("about"); }
+    void exitApp() { record("exit"); }
+    void mp4() { record("mp4"); }
+    void avi() { record("avi"); }
+    void gp3() { record("gp3"); }
+    void ac3() { record("ac3"); }
+    void amr() { record("amr"); }
+    void other() { record("other"); }
+
+private:
+    void record(const std::string& name) {
+        calls.push_back(name);
+        if (hook) hook(name);
+    }
+};
+
+const QMetaObject* MenuRecorder::staticMetaObject() {
+    static const QMetaObject meta(
+        "MenuRecorder", QObject::staticMetaObject(),
+        {
+            QMetaObject::slot("open()", &MenuRecorder::open, QMetaData::Public),
+            QMetaObject::slot("save()", &MenuRecorder::save, QMetaData::Public),
+            QMetaObject::slot("about()", &MenuRecorder::about, QMetaData::Public),
+            QMetaObject::slot("exitApp()", &MenuRecorder::exitApp, QMetaData::Public),
+            QMetaObject::slot("mp4()", &MenuRecorder::mp4, QMetaData::Public),
+            QMetaObject::slot("avi()", &MenuRecorder::avi, QMetaData::Public),
+            QMetaObject::slot("gp3()", &MenuRecorder::gp3, QMetaData::Public),
+            QMetaObject::slot("ac3()", &MenuRecorder::ac3, QMetaData::Public),
+            QMetaObject::slot("amr()", &MenuRecorder::amr, QMetaData::Public),
+            QMetaObject::slot("other()", &MenuRecorder::other, QMetaData::Public),
+        });
+    return &meta;
+}
+
+struct MenuPair {
+    ZOptionsMenu* options = nullptr;
+    ZOptionsMenu* formats = nullptr;
+};
+
+// Every options menu that is shown at the moment.
+std::vector<ZOptionsMenu*> visibleMenus() {
+    std::vector<ZOptionsMenu*> out;
+    for (QWidget* w : qApp->windows())
+        if (auto* m = dynamic_cast<ZOptionsMenu*>(w); m && m->isVisible()) out.push_back(m);
+    return out;
+}
+
+// The screen position of the middle of a menu item.
+QPoint itemCenter(const ZOptionsMenu* menu, int index) {
+    const QRect r = menu->itemRect(index);
+    return menu->mapToGlobal(QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2));
+}
+
+// The window's menus and Exit key bound to the recorder: each item's slot by
+// the item's name, the Exit item and key to exitApp().
+MenuPair recordInto(ZGui& gui, MenuRecorder& rec) {
+    MenuPair m{gui.optionsMenu, gui.optionsMenu ? gui.optionsMenu->submenu(0) : nullptr};
+    if (!m.options) return m;
+    const struct {
+        int id;
+        QObject* was;
+        const char* slot;
+    } items[] = {{2, &gui, SLOT(open())},
+                 {3, &gui, SLOT(save())},
+                 {5, &gui, SLOT(about())},
+                 {6, qApp, SLOT(exitApp())}};
+    for (const auto& item : items) {
+        EXPECT_TRUE(m.options->disconnectItem(item.id, item.was, nullptr)) << item.id;
+        EXPECT_TRUE(m.options->connectItem(item.id, &rec, item.slot)) << item.id;
+    }
+    for (int i = 0; m.formats && i < m.formats->count(); ++i) {
+        const std::string name = m.formats->text(i).utf8();
+        const std::string slot = std::string("1") + (name == "3GP" ? "gp3" : name == "MP4" ? "mp4"
+                                                     : name == "AVI"   ? "avi"
+                                                     : name == "AC3"   ? "ac3"
+                                                                       : "amr") +
+                                 "()";
+        const int id = m.formats->idAt(i);
+        EXPECT_TRUE(m.formats->disconnectItem(id, &gui, nullptr)) << name;
+        EXPECT_TRUE(m.formats->connectItem(id, &rec, slot.c_str())) << name;
+    }
+    gui.softKey->setClickedSlot(ZSoftKey::RIGHT, &rec, SLOT(exitApp()));
+    return m;
+}
+
 // What a slot saw of the screen while it ran.
 struct Seen {
     size_t menusVisible;
@@ -37,17 +135,47 @@ struct Seen {
 
 class MenuFlow : public ::testing::Test {
 protected:
-    OffscreenApp phone;
-    Recorder rec;
-    PhoneWindow w{&rec};
+    Phone phone;
+    MenuRecorder rec;
+    struct Window {
+        ZGui* window;
+        ZSoftKey* softKey;
+        MenuPair menus;
+    } w{&phone.gui(), phone.gui().softKey, {}};
     std::vector<Seen> seen;
 
     void SetUp() override {
+        w.menus = recordInto(phone.gui(), rec);
         rec.hook = [this](const std::string&) {
             seen.push_back({visibleMenus().size(), qApp->activeWindow() == w.window,
                             w.softKey->text(ZSoftKey::LEFT), w.softKey->text(ZSoftKey::RIGHT)});
         };
     }
+
+    void press(int key) {
+        phone.screen().postKey(key);
+        phone.app().processEvents();
+    }
+    void pressAll(const Keys& keys) {
+        for (int k : keys) press(k);
+    }
+    void click(const QPoint& at) {
+        phone.screen().postClick(at);
+        phone.app().processEvents();
+    }
+
+    // The window's own rebuild: a page change gives the soft key a fresh
+    // pair of menus for the new page (the old pair goes once events run);
+    // they are bound to the recorder like the first.
+    MenuPair turnPage() {
+        ZNavTabWidget* tabs = phone.gui().tabWidget;
+        tabs->setCurrentPage(1 - tabs->currentPageIndex());
+        phone.app().processEvents();
+        return recordInto(phone.gui(), rec);
+    }
+    // The page's menus were deleted by the test: the window must not release
+    // them again.
+    void forgetMenus() { phone.gui().optionsMenu = nullptr; }
 };
 
 }  // namespace
@@ -55,7 +183,7 @@ protected:
 TEST_F(MenuFlow, MenuKeyOpensTheMenuAboveTheBarAndSwapsTheLabels) {
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
     EXPECT_EQ(w.softKey->text(ZSoftKey::RIGHT), "Exit");
-    phone.press(F1);
+    press(F1);
     ASSERT_TRUE(w.menus.options->isVisible());
     EXPECT_EQ(qApp->activeWindow(), w.menus.options);
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Chose");
@@ -67,7 +195,7 @@ TEST_F(MenuFlow, MenuKeyOpensTheMenuAboveTheBarAndSwapsTheLabels) {
     EXPECT_EQ(g.bottom() + 1, w.softKey->globalRect().top());
     EXPECT_TRUE(rec.calls.empty());
 
-    phone.press(F2);
+    press(F2);
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_EQ(qApp->activeWindow(), w.window);
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
@@ -111,7 +239,7 @@ TEST_F(MenuFlow, KeySequencesRunTheRightSlot) {
     for (const auto& c : cases) {
         rec.calls.clear();
         seen.clear();
-        phone.pressAll(c.keys);
+        pressAll(c.keys);
         EXPECT_EQ(rec.calls, c.calls) << c.name;
         EXPECT_EQ(visibleMenus().size(), c.menusLeftOpen) << c.name;
         for (const Seen& s : seen) {
@@ -121,27 +249,27 @@ TEST_F(MenuFlow, KeySequencesRunTheRightSlot) {
             EXPECT_EQ(s.right, "Exit") << c.name;
         }
         // Back to the start for the next case.
-        while (!visibleMenus().empty()) phone.press(F2);
+        while (!visibleMenus().empty()) press(F2);
         ASSERT_EQ(qApp->activeWindow(), w.window) << c.name;
     }
 }
 
 TEST_F(MenuFlow, ExitKeyRunsItsSlotWhileNoMenuIsOpen) {
-    phone.press(F2);
+    press(F2);
     EXPECT_EQ(rec.calls, Calls{"exit"});
     EXPECT_TRUE(visibleMenus().empty());
 }
 
 TEST_F(MenuFlow, ExitKeyAndExitItemBoundToQuitEndTheLoop) {
     w.softKey->setClickedSlot(ZSoftKey::RIGHT, qApp, SLOT(quit()));
-    phone.press(F2);
+    press(F2);
     EXPECT_TRUE(QEventLoop::quitRequested());
     OffscreenApp::clearQuit();
     ASSERT_FALSE(QEventLoop::quitRequested());
 
     w.menus.options->disconnectItem(6, &rec, nullptr);
     ASSERT_TRUE(w.menus.options->connectItem(6, qApp, SLOT(quit())));
-    phone.pressAll({F1, Up, Enter});
+    pressAll({F1, Up, Enter});
     EXPECT_TRUE(QEventLoop::quitRequested());
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_TRUE(rec.calls.empty());
@@ -151,9 +279,9 @@ TEST_F(MenuFlow, HideTextReplacesTheMenuKeyLabelAfterTheMenuCloses) {
     w.softKey->setText(ZSoftKey::LEFT, "Options");
     w.softKey->setTextForOptMenuHide("Menu");
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Options");
-    phone.press(F1);
+    press(F1);
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Chose");
-    phone.pressAll({Down, Enter});
+    pressAll({Down, Enter});
     EXPECT_EQ(rec.calls, Calls{"open"});
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
     EXPECT_EQ(w.softKey->text(ZSoftKey::RIGHT), "Exit");
@@ -181,7 +309,7 @@ TEST_F(MenuFlow, SlotRunningAMessageBoxFindsTheMenusClosed) {
         delete box;
         box = nullptr;
     };
-    phone.pressAll({F1, Up, Up, Enter});
+    pressAll({F1, Up, Up, Enter});
     EXPECT_EQ(steps, (std::vector<std::string>{"slot", "box up", "box closed 1"}));
     EXPECT_EQ(rec.calls, Calls{"about"});
     EXPECT_EQ(qApp->activeWindow(), w.window);
@@ -191,17 +319,17 @@ TEST_F(MenuFlow, SlotRunningAMessageBoxFindsTheMenusClosed) {
 TEST_F(MenuFlow, DetachedMenuNoLongerOpens) {
     w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
     EXPECT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), nullptr);
-    phone.press(F1);
+    press(F1);
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
     // Still alive and usable elsewhere: the bar only let go of it.
     w.softKey->setOptMenu(ZSoftKey::RIGHT, w.menus.options);
-    phone.pressAll({F2, Down, Enter});
+    pressAll({F2, Down, Enter});
     EXPECT_EQ(rec.calls, Calls{"open"});
 }
 
 TEST_F(MenuFlow, DetachingAnOpenMenuClosesIt) {
-    phone.pressAll({F1, Enter});
+    pressAll({F1, Enter});
     ASSERT_EQ(visibleMenus().size(), 2u);
     w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
     EXPECT_TRUE(visibleMenus().empty());
@@ -211,100 +339,83 @@ TEST_F(MenuFlow, DetachingAnOpenMenuClosesIt) {
 
 TEST_F(MenuFlow, MenuKeyWithABindingButNoMenuRunsTheSlot) {
     w.softKey->setClickedSlot(ZSoftKey::LEFT, &rec, SLOT(other()));
-    phone.press(F1);  // the menu wins while attached
+    press(F1);  // the menu wins while attached
     EXPECT_TRUE(w.menus.options->isVisible());
-    phone.press(F2);
+    press(F2);
     w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
-    phone.press(F1);
+    press(F1);
     EXPECT_EQ(rec.calls, Calls{"other"});
 }
 
 TEST_F(MenuFlow, DeletedMenusLeaveNothingDangling) {
     // Deleted while attached and closed.
     delete w.menus.options;
+    forgetMenus();
     EXPECT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), nullptr);
-    phone.press(F1);
+    press(F1);
     EXPECT_TRUE(visibleMenus().empty());
 
     // Deleted while open, submenu included: labels come back, input returns
     // to the window.
-    MenuPair m = buildMenus(w.softKey, &rec);
-    w.softKey->setOptMenu(ZSoftKey::LEFT, m.options);
-    phone.pressAll({F1, Enter});
+    MenuPair m = turnPage();
+    ASSERT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), m.options);
+    pressAll({F1, Enter});
     ASSERT_EQ(visibleMenus().size(), 2u);
     delete m.options;
+    forgetMenus();
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
     EXPECT_EQ(qApp->activeWindow(), w.window);
 
     // The submenu of an item deleted under it: the item becomes a plain one.
-    MenuPair n = buildMenus(w.softKey, &rec);
-    w.softKey->setOptMenu(ZSoftKey::LEFT, n.options);
+    MenuPair n = turnPage();
+    ASSERT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), n.options);
     delete n.formats;
     EXPECT_EQ(n.options->submenu(0), nullptr);
-    phone.pressAll({F1, Enter});
+    pressAll({F1, Enter});
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_TRUE(rec.calls.empty());
 
     // The slot deletes the very menu it was chosen from.
-    MenuPair o = buildMenus(w.softKey, &rec);
-    w.softKey->setOptMenu(ZSoftKey::LEFT, o.options);
-    rec.hook = [&](const std::string&) { delete o.options; };
-    phone.pressAll({F1, Down, Enter});
+    MenuPair o = turnPage();
+    ASSERT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), o.options);
+    rec.hook = [&](const std::string&) {
+        delete o.options;
+        forgetMenus();
+    };
+    pressAll({F1, Down, Enter});
     EXPECT_EQ(rec.calls, Calls{"open"});
     EXPECT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), nullptr);
 }
 
 TEST_F(MenuFlow, WindowDeletedWithItsMenusOpen) {
-    phone.pressAll({F1, Enter});
+    pressAll({F1, Enter});
     ASSERT_EQ(visibleMenus().size(), 2u);
-    delete w.window;
+    phone.deleteGui();
     w.window = nullptr;
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_EQ(qApp->activeWindow(), nullptr);
-    phone.press(F1);  // nobody there to take it
+    press(F1);  // nobody there to take it
 }
 
 // The main window builds a new pair of menus on every page change: detach,
-// build, attach; the old pair is deleted or simply left to the bar.
+// build, attach; the old pair is released.
 TEST_F(MenuFlow, RebuildingMenusOnEveryPageChange) {
     const int baseChildren = static_cast<int>(w.softKey->children().size());
     for (int cycle = 0; cycle < 1000; ++cycle) {
-        const bool audio = cycle % 2 == 1;
-        ZOptionsMenu* oldOptions = w.softKey->getOptMenu(ZSoftKey::LEFT);
-        ZOptionsMenu* oldFormats = oldOptions ? oldOptions->submenu(0) : nullptr;
-        w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
-        delete oldOptions;
-        delete oldFormats;
-        const MenuPair m = buildMenus(w.softKey, &rec, audio);
-        w.softKey->setOptMenu(ZSoftKey::LEFT, m.options);
+        const MenuPair m = turnPage();
+        const bool audio = phone.gui().tabWidget->currentPageIndex() == 1;
+        ASSERT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), m.options) << "cycle " << cycle;
         if (cycle % 100 == 0 || cycle % 100 == 1) {
             rec.calls.clear();
-            phone.pressAll({F1, Enter, Down, Enter});
+            pressAll({F1, Enter, Down, Enter});
             ASSERT_EQ(rec.calls, Calls{audio ? "amr" : "avi"}) << "cycle " << cycle;
             ASSERT_TRUE(visibleMenus().empty());
         }
     }
+    phone.app().processEvents();
     EXPECT_EQ(static_cast<int>(w.softKey->children().size()), baseChildren);
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
-}
-
-TEST_F(MenuFlow, RebuildingWithoutDeletingKeepsOnlyTheNewestMenuOnTheKey) {
-    const int baseChildren = static_cast<int>(w.softKey->children().size());
-    for (int cycle = 0; cycle < 200; ++cycle) {
-        w.softKey->setOptMenu(ZSoftKey::LEFT, nullptr);
-        const MenuPair m = buildMenus(w.softKey, &rec, cycle % 2 == 1);
-        w.softKey->setOptMenu(ZSoftKey::LEFT, m.options);
-    }
-    EXPECT_EQ(static_cast<int>(w.softKey->children().size()), baseChildren + 400);
-    phone.pressAll({F1, Enter});
-    ASSERT_EQ(visibleMenus().size(), 2u);
-    const ZOptionsMenu* formats = w.softKey->getOptMenu(ZSoftKey::LEFT)->openSubmenu();
-    ASSERT_NE(formats, nullptr);
-    EXPECT_EQ(formats->count(), 2);  // the last build was the audio page's
-    EXPECT_EQ(formats->text(0), "AC3");
-    phone.press(Enter);
-    EXPECT_EQ(rec.calls, Calls{"ac3"});
 }
 
 TEST_F(MenuFlow, ClicksDoWhatTheKeysDo) {
@@ -314,56 +425,56 @@ TEST_F(MenuFlow, ClicksDoWhatTheKeysDo) {
     ZOptionsMenu* options = w.menus.options;
     ZOptionsMenu* formats = w.menus.formats;
 
-    phone.click(leftKey);
+    click(leftKey);
     ASSERT_TRUE(options->isVisible());
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Chose");
-    phone.click(itemCenter(options, 3));
+    click(itemCenter(options, 3));
     EXPECT_EQ(rec.calls, Calls{"save"});
     EXPECT_TRUE(visibleMenus().empty());
 
     // Encode opens the formats; a format runs its slot.
     rec.calls.clear();
-    phone.click(leftKey);
-    phone.click(itemCenter(options, 0));
+    click(leftKey);
+    click(itemCenter(options, 0));
     ASSERT_TRUE(formats->isVisible());
-    phone.click(itemCenter(formats, 1));
+    click(itemCenter(formats, 1));
     EXPECT_EQ(rec.calls, Calls{"avi"});
     EXPECT_TRUE(visibleMenus().empty());
 
     // A separator does nothing; a press outside every menu closes them all.
     rec.calls.clear();
-    phone.click(leftKey);
-    phone.click(itemCenter(options, 1));
+    click(leftKey);
+    click(itemCenter(options, 1));
     EXPECT_TRUE(options->isVisible());
-    phone.click(itemCenter(options, 0));
+    click(itemCenter(options, 0));
     ASSERT_EQ(visibleMenus().size(), 2u);
-    phone.click(QPoint(200, 40));
+    click(QPoint(200, 40));
     EXPECT_TRUE(visibleMenus().empty());
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(w.softKey->text(ZSoftKey::LEFT), "Menu");
 
     // With the submenu open, a press on the root menu goes back to it.
-    phone.click(leftKey);
-    phone.click(itemCenter(options, 0));
-    phone.click(itemCenter(options, 6));
+    click(leftKey);
+    click(itemCenter(options, 0));
+    click(itemCenter(options, 6));
     EXPECT_EQ(rec.calls, Calls{"exit"});
     EXPECT_TRUE(visibleMenus().empty());
 
     // The bar's halves while a menu is open: right closes one level, left
     // chooses the highlighted item.
     rec.calls.clear();
-    phone.click(leftKey);
-    phone.click(itemCenter(options, 0));
-    phone.click(rightKey);
+    click(leftKey);
+    click(itemCenter(options, 0));
+    click(rightKey);
     EXPECT_FALSE(formats->isVisible());
     EXPECT_TRUE(options->isVisible());
-    phone.press(Down);
-    phone.click(leftKey);
+    press(Down);
+    click(leftKey);
     EXPECT_EQ(rec.calls, Calls{"open"});
     EXPECT_TRUE(visibleMenus().empty());
 
     // And the right key with no menu open.
     rec.calls.clear();
-    phone.click(rightKey);
+    click(rightKey);
     EXPECT_EQ(rec.calls, Calls{"exit"});
 }
