@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ListTestSupport.h"
+#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "PictureCompare.h"
 #include "ZKbMainWidget.h"

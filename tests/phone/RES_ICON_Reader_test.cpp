@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ListTestSupport.h"
+#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "TempDir.h"
 #include "QImage.h"

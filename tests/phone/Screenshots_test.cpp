@@ -3,7 +3,7 @@
 // A mismatch writes <name>.actual.png into the test binary directory.
 #include <gtest/gtest.h>
 
-#include "MenuTestSupport.h"
+#include "PhoneWindow.h"
 #include "OffscreenApp.h"
 #include "PictureCompare.h"
 #include "QFontMetrics.h"

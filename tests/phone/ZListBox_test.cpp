@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ListTestSupport.h"
+#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "PixelProbes.h"
 #include "QFontMetrics.h"

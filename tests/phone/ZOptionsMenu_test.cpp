@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuTestSupport.h"
+#include "PhoneWindow.h"
 #include "OffscreenApp.h"
 #include "QPainter.h"
 #include "ZMainWidget.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuTestSupport.h"
+#include "PhoneWindow.h"
 #include "OffscreenApp.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"

@@ -1,4 +1,4 @@
-#include "MenuTestSupport.h"
+#include "PhoneWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ListTestSupport.h"
+#include "SignalLog.h"
 
 #include <sys/stat.h>
 
