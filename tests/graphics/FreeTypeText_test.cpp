@@ -5,7 +5,8 @@
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "support/GraphicsTestSupport.h"
+#include "FixedGridFont.h"
+#include "PixelProbes.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST(FreeTypeText, ReplacingTheEngineTakesEffectAtOnce) {
     const QFontMetrics fm{QFont()};
     EXPECT_EQ(fm.height(), 15);
     {
-        ScopedFontEngine cells(std::make_unique<BoxTestFontEngine>());
+        ScopedFontEngine cells(std::make_unique<FixedGridFont>());
         EXPECT_EQ(fm.height(), 16);
         EXPECT_EQ(fm.width("abc"), 24);
     }

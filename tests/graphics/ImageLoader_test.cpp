@@ -8,7 +8,9 @@
 
 #include "ImageIO.h"
 #include "QPixmap.h"
-#include "support/GraphicsTestSupport.h"
+#include "ImageFiles.h"
+#include "PixelProbes.h"
+#include "TempDir.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/GraphicsTestSupport.h"
+#include "PixelProbes.h"
+#include "TempDir.h"
 
 TEST(QImage, SizesThatGiveNullImages) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "support/GraphicsTestSupport.h"
+#include "PixelProbes.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include "QPainter.h"
 #include "RichText.h"
 #include "ToolkitResources.h"
-#include "support/GraphicsTestSupport.h"
+#include "FixedGridFont.h"
+#include "ImageFiles.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -212,7 +214,7 @@ TEST(QPixmap, PicturesThatAreNoRegularFilesFailAtOnce) {
          }},
         {"a picture in rich text",
          [&] {
-             ScopedFontEngine engine(std::make_unique<BoxTestFontEngine>());
+             ScopedFontEngine engine(std::make_unique<FixedGridFont>());
              const RichText text(QString(("<qt><img src=" + fifo + ">x</qt>").c_str()));
              const RichText::Layout& l = text.layout(200);
              for (const auto& line : l.lines)

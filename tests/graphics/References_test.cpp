@@ -8,7 +8,8 @@
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "support/GraphicsTestSupport.h"
+#include "PictureCompare.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ TEST(References, OnePixelShiftIsCaught) {
     shifted.fill(0xffffffff);
     QPainter p(&shifted);
     p.drawImage(1, 0, good);
-    if (std::getenv("PHONETK_UPDATE_REFERENCES")) GTEST_SKIP() << "writing references";
-    EXPECT_FALSE(matchesReference(shifted, "text", TextTolerance, /*writeActual=*/false));
+    if (std::getenv("TRIVANE_UPDATE_REFERENCES")) GTEST_SKIP() << "writing references";
+    TempDir out("references");
+    EXPECT_FALSE((PictureCompare{std::string(TEST_SOURCE_DIR) + "/references/text.png", out.path,
+                                 "text", TextTolerance}(shifted)));
 }

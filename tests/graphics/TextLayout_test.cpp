@@ -1,5 +1,5 @@
 // Text placement, wrapping, clipping and elision, measured with a font of
-// fixed 8x16 cells (BoxTestFontEngine) so that every position is known.
+// fixed 8x16 cells (FixedGridFont) so that every position is known.
 #include "TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +7,17 @@
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "support/GraphicsTestSupport.h"
+#include "FixedGridFont.h"
+#include "PixelProbes.h"
 
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;
-constexpr int W = BoxTestFontEngine::CellWidth;
+constexpr int W = FixedGridFont::CellWidth;
 
 class CellText : public ::testing::Test {
 protected:
-    ScopedFontEngine engine{std::make_unique<BoxTestFontEngine>()};
+    ScopedFontEngine engine{std::make_unique<FixedGridFont>()};
 
     static QImage paper(int w = 160, int h = 100) {
         QImage img(w, h, QImage::Format_RGB32);
@@ -185,7 +186,7 @@ TEST_F(CellText, Elision) {
 TEST_F(CellText, MissingCharactersDrawAsBoxes) {
     QImage img = paper();
     QPainter p(&img);
-    std::u16string s = {u'a', static_cast<char16_t>(BoxTestFontEngine::Missing), u'b'};
+    std::u16string s = {u'a', static_cast<char16_t>(FixedGridFont::Missing), u'b'};
     const QString text = QString::fromUtf16(s);
     p.drawText(0, 20, text);
     // The box: ascent * 3/4 = 9 rows tall, 5 wide, one pixel in from the pen.
@@ -204,7 +205,7 @@ TEST_F(CellText, MissingCharactersDrawAsBoxes) {
 // An engine can put its own stand-in in place of the box, for example to
 // keep every character one cell wide.
 TEST(FontEngineStandIn, EnginesMayReplaceTheBox) {
-    struct GridEngine : BoxTestFontEngine {
+    struct GridEngine : FixedGridFont {
         Glyph missingGlyph(int, bool) override {
             Glyph g;
             g.advance = CellWidth;
@@ -214,7 +215,7 @@ TEST(FontEngineStandIn, EnginesMayReplaceTheBox) {
         }
     };
     ScopedFontEngine engine(std::make_unique<GridEngine>());
-    std::u16string s = {u'a', static_cast<char16_t>(BoxTestFontEngine::Missing), u'b'};
+    std::u16string s = {u'a', static_cast<char16_t>(FixedGridFont::Missing), u'b'};
     EXPECT_EQ(QFontMetrics(QFont()).width(QString::fromUtf16(s)), 3 * W);
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Paper);

@@ -12,6 +12,7 @@
 #include "QMouseEvent.h"
 #include "QPainter.h"
 #include "ZKbMainWidget.h"
+#include "OffscreenApp.h"
 #include "offscreen/OffscreenScreen.h"
 
 namespace {
@@ -53,22 +54,19 @@ private:
 class Widgets : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("QWS_DISPLAY", "offscreen", 1);
-        unsetenv("QWS_OFFSCREEN_SCRIPT");
-        app = std::make_unique<QApplication>(argc, argv);
+        offscreen = std::make_unique<OffscreenApp>("widgets");
+        app = &offscreen->app();
         journal.clear();
     }
-    void TearDown() override { app.reset(); }
-    OffscreenScreen& screen() { return *static_cast<OffscreenScreen*>(app->screen()); }
-    void press(int key) {
-        screen().postKey(key);
-        app->processEvents();
+    void TearDown() override {
+        app = nullptr;
+        offscreen.reset();
     }
+    OffscreenScreen& screen() { return offscreen->screen(); }
+    void press(int key) { offscreen->press(key); }
 
-    int argc = 1;
-    char name[8] = "widgets";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<OffscreenApp> offscreen;
+    QApplication* app = nullptr;
 };
 
 }  // namespace
@@ -328,8 +326,8 @@ TEST_F(Widgets, KeysQueuedBehindOneThatOpensADialogGoToTheDialogInOrder) {
         }
     } dialog;
     main.dialog = &dialog;
-    main.app = app.get();
-    dialog.app = app.get();
+    main.app = app;
+    dialog.app = app;
     main.show();
     journal.clear();
     for (int k : {Qt::Key_F1, Qt::Key_Up, Qt::Key_Return, Qt::Key_F2}) screen().postKey(k);

@@ -34,7 +34,7 @@ Phone::Phone() {
     setenv("PHONETK_RESOURCES", (std::string(ART_DIR) + "/res").c_str(), 1);
     std::filesystem::copy_file(RECORDING_CONVERTER, box_.file("ffmpeg"));
     setenv("RECORD_FILE", box_.file("runs").c_str(), 1);
-    harness_ = std::make_unique<AppHarness>(box_.file("trivane"));
+    harness_ = std::make_unique<OffscreenApp>(box_.file("trivane"));
     gui_ = new ZGui(nullptr, nullptr, 0);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AppHarness.h"
+#include "OffscreenApp.h"
 #include "Sandbox.h"
 #include "zgui.h"
 
@@ -24,6 +24,11 @@ public:
     ~Phone();
 
     ZGui& gui() { return *gui_; }
+    // Deletes the main window before the end of the test.
+    void deleteGui() {
+        delete gui_;
+        gui_ = nullptr;
+    }
     ZApplication& app() { return harness_->app(); }
     OffscreenScreen& screen() { return harness_->screen(); }
     Sandbox& box() { return box_; }
@@ -55,6 +60,6 @@ public:
 
 private:
     Sandbox box_;
-    std::unique_ptr<AppHarness> harness_;
+    std::unique_ptr<OffscreenApp> harness_;
     ZGui* gui_ = nullptr;
 };

@@ -11,15 +11,11 @@
 Sandbox::Sandbox() {
     char cwd[4096];
     previous_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/trivane-test-XXXXXX";
-    dir_ = mkdtemp(tmpl.data()) ? tmpl : "";
-    if (!dir_.empty()) [[maybe_unused]] int r = chdir(dir_.c_str());
+    if (!dir_.path.empty()) [[maybe_unused]] int r = chdir(dir_.path.c_str());
 }
 
 Sandbox::~Sandbox() {
     [[maybe_unused]] int r = chdir(previous_.c_str());
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
 void Sandbox::write(const std::string& name, const std::string& content, int mode) const {

@@ -1,0 +1,192 @@
+// The set-up script and the converter as child programs of Trivane: what the
+// user sees when they fail, which descriptors they get, and how Trivane ends
+// when told to while one runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OffscreenApp.h"
+#include "QEventLoop.h"
+#include "Sandbox.h"
+#include "ZMessageDlg.h"
+#include "zgui.h"
+
+namespace {
+
+const std::string shippedInstallScript = std::string(TEST_SOURCE_DIR) + "/../../data/install.sh";
+
+// One start of Trivane on the offscreen screen with Trivane.cfg saying "no":
+// returns the texts of the message boxes shown in the main loop's first idle
+// moments ("" for an idle moment without a box), each box closed again.
+std::vector<std::string> boxesAtFirstStart(Sandbox& box, bool* windowUnder = nullptr) {
+    box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+    OffscreenApp h(box.file("trivane"));
+    auto* gui = new ZGui(nullptr, nullptr, 0);
+    std::vector<std::string> boxes;
+    h.screen().whenIdle([&] {
+        QWidget* w = h.app().activeWindow();
+        if (w && w->inherits("ZMessageDlg")) {
+            boxes.push_back(static_cast<ZMessageDlg*>(w)->text().utf8());
+            if (windowUnder) *windowUnder = gui->isVisible() && w->parentWidget() == gui;
+            h.screen().postKey(Qt::Key_Return);
+        } else {
+            boxes.push_back("");
+        }
+    });
+    h.screen().whenIdle([&] { h.app().quit(); });
+    h.app().exec();
+    delete gui;
+    EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = yes\n");
+    return boxes;
+}
+
+pid_t startTrivane(const Sandbox& box, const std::string& script) {
+    box.write("script", script);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QWS_DISPLAY", "offscreen", 1);
+        setenv("QWS_OFFSCREEN_SCRIPT", "script", 1);
+        execl(TRIVANE_EXECUTABLE, "trivane", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+bool waitForFile(const Sandbox& box, const std::string& name) {
+    for (int i = 0; i < 1000 && !box.exists(name); ++i) usleep(10000);
+    return box.exists(name);
+}
+
+// Waits up to 5 s for pid; its wait status, or -1 when it is still running
+// (it is then killed).
+int reap(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+TEST(SetUpFailure, ShownInABoxOnceTheWindowIsUp) {
+    const struct {
+        const char* name;
+        const char* script;  // null: no ./install.sh
+        int mode;
+        const char* reason;  // null: no box
+    } cases[] = {
+        {"error line",
+         "#!/bin/sh\necho 'error no system ffmpeg found' >&$TRIVANE_STATUS_FD\nexit 1\n", 0755,
+         "no system ffmpeg found"},
+        {"silent failure", "#!/bin/sh\nexit 3\n", 0755, "./install.sh exited with status 3"},
+        {"killed", "#!/bin/sh\nkill -KILL $$\n", 0755,
+         "./install.sh was ended by signal 9 (Killed)"},
+        {"missing", nullptr, 0, "./install.sh is missing"},
+        {"not executable", "#!/bin/sh\nexit 0\n", 0644, "./install.sh cannot be run"},
+        {"success", "#!/bin/sh\necho 'progress 1 1' >&$TRIVANE_STATUS_FD\nexit 0\n", 0755, nullptr},
+        {"error line but success", "#!/bin/sh\necho 'error retried' >&$TRIVANE_STATUS_FD\n", 0755,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        if (c.script) box.write("install.sh", c.script, c.mode);
+        bool windowUnder = false;
+        const auto boxes = boxesAtFirstStart(box, &windowUnder);
+        const std::string expected = c.reason ? "Set-up failed: " + std::string(c.reason) +
+                                                    ". To set up again, run ./install.sh in " +
+                                                    box.path()
+                                              : "";
+        EXPECT_EQ(boxes, std::vector<std::string>{expected}) << c.name;
+        if (c.reason) {
+            EXPECT_TRUE(windowUnder) << c.name << ": the box is not over the shown main window";
+        }
+    }
+}
+
+// The shipped script tells its reason on the status channel.
+TEST(SetUpFailure, ShippedScriptTellsWhyItFailed) {
+    Sandbox box;
+    std::filesystem::copy_file(shippedInstallScript, box.file("install.sh"));
+    // No launcher beside it.
+    const auto boxes = boxesAtFirstStart(box);
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "Set-up failed: the converter launcher ./trivane-ffmpeg is missing; "
+                         "reinstall Trivane. To set up again, run ./install.sh in " +
+                         box.path()});
+}
+
+// The set-up gets the standard streams and its status channel, nothing else
+// this process holds; it runs with no arguments, as "./install.sh" would.
+TEST(SetUpChild, InheritsOnlyTheStandardStreamsAndTheStatusChannel) {
+    Sandbox box;
+    std::filesystem::copy_file(RECORDING_CONVERTER, box.file("install.sh"));
+    setenv("RECORD_FILE", box.file("runs").c_str(), 1);
+    const int leaked = open("/dev/null", O_RDONLY);  // not close-on-exec
+    ASSERT_GE(leaked, 3);
+    box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+    {
+        OffscreenApp h(box.file("trivane"));
+        delete new ZGui(nullptr, nullptr, 0);
+    }
+    close(leaked);
+    unsetenv("RECORD_FILE");
+    const auto runs = readConverterRuns(box.file("runs"));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0].args.empty());
+    EXPECT_EQ(runs[0].fds, " 0 1 2 3");
+}
+
+// The real program, told to end while its set-up hangs: the signal reaches
+// the script, Trivane ends with status 0 within 5 s and leaves nothing behind.
+TEST(SetUpChild, SignalDuringAHangingSetUpEndsBoth) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        Sandbox box;
+        box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+        box.write("install.sh", "#!/bin/sh\necho $$ > pid\nexec sleep 60\n", 0755);
+        const pid_t trivane = startTrivane(box, "shot up.png\n");
+        ASSERT_TRUE(waitForFile(box, "pid")) << strsignal(sig);
+        usleep(100000);  // the script has become sleep
+        const pid_t script = std::stoi(box.read("pid"));
+        kill(trivane, sig);
+        const int status = reap(trivane);
+        ASSERT_NE(status, -1) << strsignal(sig) << ": Trivane still running after 5 s";
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(sig);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
+        EXPECT_NE(kill(script, 0), 0) << strsignal(sig) << ": the set-up still runs";
+        EXPECT_FALSE(box.exists("up.png")) << strsignal(sig) << ": the window came up after all";
+    }
+}
+
+// The real program, told to end during a long conversion: the converter is
+// stopped, Trivane ends with status 0 within 5 s, no box.
+TEST(ConverterChild, SignalDuringALongConversionEndsBoth) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        Sandbox box;
+        box.write("ffmpeg", "#!/bin/sh\necho $$ > pid\nexec sleep 60\n", 0755);
+        // Menu, Encode, MP4.
+        const pid_t trivane = startTrivane(box, "key F1\nkey Enter\nkey Enter\nshot after.png\n");
+        ASSERT_TRUE(waitForFile(box, "pid")) << strsignal(sig);
+        usleep(100000);
+        const pid_t converter = std::stoi(box.read("pid"));
+        kill(trivane, sig);
+        const int status = reap(trivane);
+        ASSERT_NE(status, -1) << strsignal(sig) << ": Trivane still running after 5 s";
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(sig);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
+        EXPECT_NE(kill(converter, 0), 0) << strsignal(sig) << ": the converter still runs";
+        // The loop ended right away: the next step of the script never ran.
+        EXPECT_FALSE(box.exists("after.png")) << strsignal(sig);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QImage.h"
+#include "QObject.h"
+#include "QPixmap.h"
+#include "QPoint.h"
+#include "ZKbMainWidget.h"
+
+class ZOptionsMenu;
+class ZSoftKey;
+
+// Slots that record their calls. hook, when set, runs inside every slot (to
+// look at the screen at that moment).
+class Recorder : public QObject {
+    Q_OBJECT
+public:
+    Recorder() = default;
+
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> hook;
+
+    void open() { record("open"); }
+    void save() { record("save"); }
+    void about() { record("about"); }
+    void exitApp() { record("exit"); }
+    void mp4() { record("mp4"); }
+    void avi() { record("avi"); }
+    void gp3() { record("gp3"); }
+    void ac3() { record("ac3"); }
+    void amr() { record("amr"); }
+    void other() { record("other"); }
+
+private:
+    void record(const std::string& name);
+};
+
+// The five options-menu icons, drawn here (20x20, transparent background).
+struct MenuIcons {
+    QPixmap encode, open, save, about, exit;
+    static MenuIcons draw();
+};
+// A question-mark picture for message boxes (32x32).
+QPixmap questionIcon();
+
+// Builds a pair of menus of the main window's shape (the main window's own
+// menus are tested in tests/app): a format menu and an options menu ("Encode" > formats, separator, "Open",
+// "Save as...", separator, "About", "Exit"), both children of the soft key,
+// icons loaded one after another into a single pixmap. audio: the formats
+// AC3 and AMR instead of MP4, AVI and 3GP.
+struct MenuPair {
+    ZOptionsMenu* options = nullptr;
+    ZOptionsMenu* formats = nullptr;
+};
+MenuPair buildMenus(ZSoftKey* softKey, Recorder* receiver, bool audio = false,
+                    const MenuIcons* icons = nullptr);
+
+// A phone window with a soft-key bar set up as the application does: left
+// key "Menu" opening the options menu, right key "Exit" bound to
+// Recorder::exitApp(), "Chose"/"Cancel" while the menu is open.
+struct PhoneWindow {
+    explicit PhoneWindow(Recorder* receiver, bool withIcons = false);
+    ~PhoneWindow();
+
+    ZKbMainWidget* window = nullptr;
+    QWidget* content = nullptr;
+    ZSoftKey* softKey = nullptr;
+    MenuPair menus;
+    MenuIcons icons;
+};
+
+// Every options menu that is shown at the moment.
+std::vector<ZOptionsMenu*> visibleMenus();
+// The screen position of the middle of a menu item.
+QPoint itemCenter(const ZOptionsMenu* menu, int index);
