@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "QEventLoop.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 const QObject* currentSender = nullptr;
 
+constexpr QSignal<"destroyed()"> destroyedSignal;
+
 // The slot may take fewer arguments than the signal gives, never others.
 bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) {
     if (memberArgs.empty() || memberArgs == signalArgs) return true;
@@ -29,9 +32,9 @@ bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) 
 
 const QMetaObject* QObject::staticMetaObject() {
     static const QMetaObject meta("QObject", nullptr,
-                                  {QMetaObject::slot("deleteLater()", &QObject::deleteLater,
+                                  {QMetaObject::slot<"deleteLater()">(&QObject::deleteLater,
                                                      QMetaData::Public)},
-                                  {QMetaObject::signal("destroyed()")});
+                                  {QMetaObject::signal(destroyedSignal)});
     return &meta;
 }
 
@@ -161,9 +164,9 @@ void QObject::disconnectAll() {
     incoming_.clear();
 }
 
-void QObject::activate_signal(const char* signature, const void* arg) {
+void QObject::activateSignal(const char* normalised, const void* arg) {
     if (signalsBlocked_ || outgoing_.empty()) return;
-    const std::string sig = QMetaObject::normalizeSignature(signature);
+    const std::string_view sig = normalised;
     std::vector<std::shared_ptr<Connection>> targets;
     for (const auto& c : outgoing_)
         if (c->signal == sig) targets.push_back(c);
@@ -171,7 +174,7 @@ void QObject::activate_signal(const char* signature, const void* arg) {
     for (const auto& c : targets) {
         if (!c->alive) continue;
         if (c->memberIsSignal) {
-            c->receiver->activate_signal(c->member->signature.c_str(), arg);
+            c->receiver->activateSignal(c->member->signature.c_str(), arg);
         } else {
             const QObject* previous = currentSender;
             currentSender = this;
@@ -182,7 +185,7 @@ void QObject::activate_signal(const char* signature, const void* arg) {
     }
 }
 
-void QObject::destroyed() { activate_signal("destroyed()"); }
+void QObject::destroyed() { emitSignal(destroyedSignal); }
 
 const QObject* QObject::sender() { return currentSender; }
 

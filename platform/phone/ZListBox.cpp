@@ -36,6 +36,10 @@ private:
 
 namespace {
 
+constexpr QSignal<"highlighted(int)", int> highlightedSignal;
+constexpr QSignal<"selected(int)", int> selectedSignal;
+constexpr QSignal<"clicked(ZListBoxItem*)", ZListBoxItem*> clickedSignal;
+
 // The highlight of a list without the focus: the same colour, faint.
 QColor faintHighlight() {
     const QColor h = ZStyle::highlight();
@@ -52,12 +56,12 @@ QColor separatorColor() {
 const QMetaObject* ZListBox::staticMetaObject() {
     static const QMetaObject meta(
         "ZListBox", QWidget::staticMetaObject(),
-        {QMetaObject::slot("clear()", &ZListBox::clear, QMetaData::Public),
-         QMetaObject::slot("setCurrentItem(int)", &ZListBox::setCurrentItem, QMetaData::Public),
-         QMetaObject::slot("ensureCurrentVisible()", &ZListBox::ensureCurrentVisible,
+        {QMetaObject::slot<"clear()">(&ZListBox::clear, QMetaData::Public),
+         QMetaObject::slot<"setCurrentItem(int)">(&ZListBox::setCurrentItem, QMetaData::Public),
+         QMetaObject::slot<"ensureCurrentVisible()">(&ZListBox::ensureCurrentVisible,
                            QMetaData::Public)},
-        {QMetaObject::signal("highlighted(int)"), QMetaObject::signal("selected(int)"),
-         QMetaObject::signal("clicked(ZListBoxItem*)")});
+        {QMetaObject::signal(highlightedSignal), QMetaObject::signal(selectedSignal),
+         QMetaObject::signal(clickedSignal)});
     return &meta;
 }
 
@@ -373,15 +377,15 @@ void ZListBox::mousePressEvent(QMouseEvent* e) {
 
 void ZListBox::highlighted(int index) {
     Notifying scope(this);
-    activate_signal("highlighted(int)", &index);
+    emitSignal(highlightedSignal, index);
 }
 
 void ZListBox::selected(int index) {
     Notifying scope(this);
-    activate_signal("selected(int)", &index);
+    emitSignal(selectedSignal, index);
 }
 
 void ZListBox::clicked(ZListBoxItem* item) {
     Notifying scope(this);
-    activate_signal("clicked(ZListBoxItem*)", &item);
+    emitSignal(clickedSignal, item);
 }

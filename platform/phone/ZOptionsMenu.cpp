@@ -13,6 +13,13 @@
 
 namespace {
 
+constexpr QSignal<"activated()"> itemActivatedSignal;
+constexpr QSignal<"aboutToShow()"> aboutToShowSignal;
+constexpr QSignal<"aboutToHide()"> aboutToHideSignal;
+constexpr QSignal<"hidden()"> hiddenSignal;
+constexpr QSignal<"activated(int)", int> activatedSignal;
+constexpr QSignal<"highlighted(int)", int> highlightedSignal;
+
 constexpr int Border = 1;  // the frame line
 constexpr int Pad = 2;     // between the frame and the first/last item
 constexpr int SeparatorHeight = 7;
@@ -29,12 +36,12 @@ class ItemSignal : public QObject {
     Q_OBJECT
 public:
     explicit ItemSignal(QObject* parent) : QObject(parent) {}
-    void fire() { activate_signal("activated()"); }
+    void fire() { emitSignal(itemActivatedSignal); }
 };
 
 const QMetaObject* ItemSignal::staticMetaObject() {
     static const QMetaObject meta("ZOptionsMenuItemSignal", QObject::staticMetaObject(), {},
-                                  {QMetaObject::signal("activated()")});
+                                  {QMetaObject::signal(itemActivatedSignal)});
     return &meta;
 }
 
@@ -49,15 +56,15 @@ const QMetaObject* ZOptionsMenu::staticMetaObject() {
     static const QMetaObject meta(
         "ZOptionsMenu", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("popup()", &ZOptionsMenu::popup, QMetaData::Public),
-            QMetaObject::slot("clear()", &ZOptionsMenu::clear, QMetaData::Public),
+            QMetaObject::slot<"popup()">(&ZOptionsMenu::popup, QMetaData::Public),
+            QMetaObject::slot<"clear()">(&ZOptionsMenu::clear, QMetaData::Public),
         },
         {
-            QMetaObject::signal("aboutToShow()"),
-            QMetaObject::signal("aboutToHide()"),
-            QMetaObject::signal("hidden()"),
-            QMetaObject::signal("activated(int)"),
-            QMetaObject::signal("highlighted(int)"),
+            QMetaObject::signal(aboutToShowSignal),
+            QMetaObject::signal(aboutToHideSignal),
+            QMetaObject::signal(hiddenSignal),
+            QMetaObject::signal(activatedSignal),
+            QMetaObject::signal(highlightedSignal),
         });
     return &meta;
 }
@@ -255,7 +262,7 @@ void ZOptionsMenu::moveHighlight(int step) {
 
 void ZOptionsMenu::emitHighlighted() {
     int id = items_[current_].id;
-    activate_signal("highlighted(int)", &id);
+    emitSignal(highlightedSignal, id);
 }
 
 bool ZOptionsMenu::hasIcons() const {
@@ -337,7 +344,7 @@ void ZOptionsMenu::placeAsRoot() {
 
 void ZOptionsMenu::showAt(const QRect& g) {
     const auto alive = aliveToken();
-    activate_signal("aboutToShow()");
+    emitSignal(aboutToShowSignal);
     if (!*alive) return;
     setGeometry(g);
     QWidget::show();
@@ -347,7 +354,7 @@ void ZOptionsMenu::hide() {
     if (isHidden()) return;
     if (ZOptionsMenu* c = openSubmenu()) c->hide();
     const auto alive = aliveToken();
-    activate_signal("aboutToHide()");
+    emitSignal(aboutToHideSignal);
     if (!*alive || isHidden()) return;
     QWidget::hide();
     if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) {
@@ -358,7 +365,7 @@ void ZOptionsMenu::hide() {
     parentMenuAlive_.reset();
     child_ = nullptr;
     childAlive_.reset();
-    activate_signal("hidden()");
+    emitSignal(hiddenSignal);
 }
 
 // ---- choosing ----
@@ -378,7 +385,7 @@ void ZOptionsMenu::chooseItem(int index) {
     // the menus closed and its own window on top.
     rootMenu()->hide();
     if (signalAlive && *signalAlive) static_cast<ItemSignal*>(signal)->fire();
-    if (*alive) activate_signal("activated(int)", &id);
+    if (*alive) emitSignal(activatedSignal, id);
 }
 
 void ZOptionsMenu::keyPressEvent(QKeyEvent* e) {

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr QSignal<"leftClicked()"> leftClickedSignal;
+constexpr QSignal<"rightClicked()"> rightClickedSignal;
+
 constexpr int LabelMargin = 8;
 
 }  // namespace
@@ -20,11 +23,11 @@ const QMetaObject* ZSoftKey::staticMetaObject() {
     static const QMetaObject meta(
         "ZSoftKey", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("menuAboutToShow()", &ZSoftKey::menuAboutToShow,
+            QMetaObject::slot<"menuAboutToShow()">(&ZSoftKey::menuAboutToShow,
                               QMetaData::Protected),
-            QMetaObject::slot("menuHidden()", &ZSoftKey::menuHidden, QMetaData::Protected),
+            QMetaObject::slot<"menuHidden()">(&ZSoftKey::menuHidden, QMetaData::Protected),
         },
-        {QMetaObject::signal("leftClicked()"), QMetaObject::signal("rightClicked()")});
+        {QMetaObject::signal(leftClickedSignal), QMetaObject::signal(rightClickedSignal)});
     return &meta;
 }
 
@@ -135,7 +138,10 @@ bool ZSoftKey::click(KEY_IDX key) {
     }
     if (!hasClickedSlot(key)) return false;
     // The slot may delete this bar; nothing may follow the emission.
-    activate_signal(key == LEFT ? "leftClicked()" : "rightClicked()");
+    if (key == LEFT)
+        emitSignal(leftClickedSignal);
+    else
+        emitSignal(rightClickedSignal);
     return true;
 }
 

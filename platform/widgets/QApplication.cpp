@@ -20,11 +20,15 @@ namespace {
 const QSize phoneScreen(240, 320);
 }
 
+namespace {
+constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal;
+}
+
 const QMetaObject* QApplication::staticMetaObject() {
     static const QMetaObject meta(
         "QApplication", QObject::staticMetaObject(),
-        {QMetaObject::slot("quit()", &QApplication::quit, QMetaData::Public)},
-        {QMetaObject::signal("aboutToQuit()")});
+        {QMetaObject::slot<"quit()">(&QApplication::quit, QMetaData::Public)},
+        {QMetaObject::signal(aboutToQuitSignal)});
     return &meta;
 }
 
@@ -58,7 +62,7 @@ QApplication::~QApplication() {
 
 int QApplication::exec() {
     const int code = QEventLoop::exec();
-    activate_signal("aboutToQuit()");
+    emitSignal(aboutToQuitSignal);
     return code;
 }
 

@@ -31,9 +31,9 @@ const QMetaObject* QDialog::staticMetaObject() {
     static const QMetaObject meta(
         "QDialog", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("done(int)", &QDialog::done, QMetaData::Protected),
-            QMetaObject::slot("accept()", &QDialog::accept, QMetaData::Protected),
-            QMetaObject::slot("reject()", &QDialog::reject, QMetaData::Protected),
+            QMetaObject::slot<"done(int)">(&QDialog::done, QMetaData::Protected),
+            QMetaObject::slot<"accept()">(&QDialog::accept, QMetaData::Protected),
+            QMetaObject::slot<"reject()">(&QDialog::reject, QMetaData::Protected),
         });
     return &meta;
 }
