@@ -64,9 +64,8 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
     static_cast<ZApplication*>(qApp)->showMainWidget(this);
     if (!setUpFailure.isEmpty()) {
         // Once the window is on the screen, in the loop's first turn.
-        const auto alive = aliveToken();
-        QEventLoop::postCall([this, alive] {
-            if (*alive) showSetUpFailure();
+        QEventLoop::postCall([self = QPointer<ZGui>(this)] {
+            if (self) self->showSetUpFailure();
         });
     }
 }

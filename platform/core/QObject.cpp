@@ -38,6 +38,8 @@ const QMetaObject* QObject::staticMetaObject() {
     return &meta;
 }
 
+std::shared_ptr<const bool> QPointerGuard::token(const QObject* object) { return object->alive_; }
+
 QObject::QObject(QObject* parent, const char* name) : name_(name ? name : "") {
     setParentObject(parent);
 }
@@ -82,23 +84,20 @@ bool QObject::eventFilter(QObject*, QEvent*) { return false; }
 void QObject::installEventFilter(QObject* filter) {
     if (!filter) return;
     removeEventFilter(filter);
-    filters_.emplace_back(filter, filter->aliveToken());
+    filters_.emplace_back(filter);
 }
 
 void QObject::removeEventFilter(QObject* filter) {
     filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
-                                  [filter](const auto& f) { return f.first == filter; }),
+                                  [filter](const QPointer<QObject>& f) { return f.isNull() || f.get() == filter; }),
                    filters_.end());
 }
 
 bool QObject::runEventFilters(QObject* watched, QEvent* e) {
     // Newest filter first; a filter may remove itself or others while it runs.
     const auto filters = filters_;
-    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
-        const auto alive = it->second.lock();
-        if (!alive || !*alive) continue;
-        if (it->first->eventFilter(watched, e)) return true;
-    }
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it)
+        if (QObject* filter = *it; filter && filter->eventFilter(watched, e)) return true;
     return false;
 }
 
@@ -170,7 +169,7 @@ void QObject::activateSignal(const char* normalised, const void* arg) {
     std::vector<std::shared_ptr<Connection>> targets;
     for (const auto& c : outgoing_)
         if (c->signal == sig) targets.push_back(c);
-    const std::shared_ptr<const bool> senderAlive = alive_;
+    const QPointer<QObject> self(this);
     for (const auto& c : targets) {
         if (!c->alive) continue;
         if (c->memberIsSignal) {
@@ -181,7 +180,7 @@ void QObject::activateSignal(const char* normalised, const void* arg) {
             c->member->invoke(c->receiver, arg);
             currentSender = previous;
         }
-        if (!*senderAlive) return;
+        if (!self) return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QMetaObject.h"
+#include "QPointer.h"
 
 class QEvent;
 
@@ -73,9 +74,6 @@ public:
     // called from (or an outer one).
     void deleteLater();
 
-    // A token that turns false when this object is destroyed.
-    std::shared_ptr<const bool> aliveToken() const { return alive_; }
-
     // The object whose signal is running the current slot, or null.
     static const QObject* sender();
 
@@ -109,6 +107,7 @@ protected:
 
 private:
     struct Connection;
+    friend std::shared_ptr<const bool> QPointerGuard::token(const QObject* object);
     void disconnectAll();
     // Runs the slots connected to a signal; arg points at the value of the
     // signal's one argument, or is null for no argument.
@@ -117,7 +116,7 @@ private:
     std::string name_;
     QObject* parent_ = nullptr;
     std::vector<QObject*> children_;
-    std::vector<std::pair<QObject*, std::weak_ptr<const bool>>> filters_;
+    std::vector<QPointer<QObject>> filters_;
     std::vector<std::shared_ptr<Connection>> outgoing_;
     std::vector<std::shared_ptr<Connection>> incoming_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -14,9 +14,9 @@
 // by a slot, the scope notices and touches nothing.
 class ZListBox::Notifying {
 public:
-    explicit Notifying(ZListBox* box) : box_(box), alive_(box->aliveToken()) { ++box_->notifying_; }
+    explicit Notifying(ZListBox* box) : box_(box) { ++box_->notifying_; }
     ~Notifying() {
-        if (!*alive_ || --box_->notifying_ > 0) return;
+        if (!box_ || --box_->notifying_ > 0) return;
         std::vector<ZListItem*> rows;
         rows.swap(box_->removed_);
         for (ZListItem* row : rows) {
@@ -27,11 +27,10 @@ public:
     Notifying(const Notifying&) = delete;
     Notifying& operator=(const Notifying&) = delete;
 
-    bool listAlive() const { return *alive_; }
+    bool listAlive() const { return !box_.isNull(); }
 
 private:
-    ZListBox* box_;
-    std::shared_ptr<const bool> alive_;
+    QPointer<ZListBox> box_;
 };
 
 namespace {

@@ -95,10 +95,7 @@ int ZOptionsMenu::insertItem(const QString& text, ZOptionsMenu* submenu, const Q
     it.text = text;
     it.enabled = enabled;
     if (icon && !icon->isNull()) it.icon = *icon;  // a copy: the caller may reload its pixmap
-    if (submenu && submenu != this) {
-        it.submenu = submenu;
-        it.submenuAlive = submenu->aliveToken();
-    }
+    if (submenu && submenu != this) it.submenu = submenu;
     const int at = index < 0 || index > count() ? count() : index;
     items_.insert(items_.begin() + at, std::move(it));
     if (current_ >= at) ++current_;
@@ -132,7 +129,7 @@ int ZOptionsMenu::insertSeparator(int id, int index) {
 void ZOptionsMenu::removeItem(int id) {
     const int index = indexOf(id);
     if (index < 0) return;
-    if (child_ && childAlive_ && *childAlive_ && liveSubmenu(index) == child_) child_->hide();
+    if (child_ && liveSubmenu(index) == child_) child_->hide();
     delete items_[index].signal;
     items_.erase(items_.begin() + index);
     if (current_ > index) {
@@ -225,8 +222,7 @@ QPixmap ZOptionsMenu::pixmap(int index) const {
 
 ZOptionsMenu* ZOptionsMenu::liveSubmenu(int index) const {
     if (index < 0 || index >= count()) return nullptr;
-    const Item& it = items_[index];
-    return it.submenu && it.submenuAlive && *it.submenuAlive ? it.submenu : nullptr;
+    return items_[index].submenu;
 }
 
 bool ZOptionsMenu::selectable(int index) const {
@@ -279,11 +275,11 @@ bool ZOptionsMenu::hasSubmenus() const {
 // ---- the chain of open menus ----
 
 ZOptionsMenu* ZOptionsMenu::openSubmenu() const {
-    return child_ && childAlive_ && *childAlive_ && child_->isVisible() ? child_ : nullptr;
+    return child_ && child_->isVisible() ? child_.get() : nullptr;
 }
 
 ZOptionsMenu* ZOptionsMenu::parentMenu() const {
-    return parentMenu_ && parentMenuAlive_ && *parentMenuAlive_ ? parentMenu_ : nullptr;
+    return parentMenu_;
 }
 
 ZOptionsMenu* ZOptionsMenu::rootMenu() {
@@ -298,8 +294,7 @@ void ZOptionsMenu::popup() {
         if (!parentMenu()) return;  // already open as a root
         hide();                     // leave the chain it was open in
     }
-    parentMenu_ = nullptr;
-    parentMenuAlive_.reset();
+    parentMenu_.clear();
     current_ = nextSelectable(-1, 1);
     placeAsRoot();
     showAt(geometry());
@@ -316,9 +311,7 @@ void ZOptionsMenu::openSubmenuAt(int index) {
     }
     if (sub->isVisible()) sub->hide();
     sub->parentMenu_ = this;
-    sub->parentMenuAlive_ = aliveToken();
     child_ = sub;
-    childAlive_ = sub->aliveToken();
     sub->current_ = sub->nextSelectable(-1, 1);
 
     const QRect area = sub->area_.isValid()
@@ -343,9 +336,9 @@ void ZOptionsMenu::placeAsRoot() {
 }
 
 void ZOptionsMenu::showAt(const QRect& g) {
-    const auto alive = aliveToken();
+    const QPointer<ZOptionsMenu> self(this);
     emitSignal(aboutToShowSignal);
-    if (!*alive) return;
+    if (!self) return;
     setGeometry(g);
     QWidget::show();
 }
@@ -353,18 +346,13 @@ void ZOptionsMenu::showAt(const QRect& g) {
 void ZOptionsMenu::hide() {
     if (isHidden()) return;
     if (ZOptionsMenu* c = openSubmenu()) c->hide();
-    const auto alive = aliveToken();
+    const QPointer<ZOptionsMenu> self(this);
     emitSignal(aboutToHideSignal);
-    if (!*alive || isHidden()) return;
+    if (!self || isHidden()) return;
     QWidget::hide();
-    if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) {
-        p->child_ = nullptr;
-        p->childAlive_.reset();
-    }
-    parentMenu_ = nullptr;
-    parentMenuAlive_.reset();
-    child_ = nullptr;
-    childAlive_.reset();
+    if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) p->child_.clear();
+    parentMenu_.clear();
+    child_.clear();
     emitSignal(hiddenSignal);
 }
 
@@ -378,14 +366,13 @@ void ZOptionsMenu::chooseItem(int index) {
         return;
     }
     int id = items_[index].id;
-    QObject* signal = items_[index].signal;
-    const auto signalAlive = signal ? signal->aliveToken() : nullptr;
-    const auto alive = aliveToken();
+    const QPointer<ItemSignal> signal(static_cast<ItemSignal*>(items_[index].signal));
+    const QPointer<ZOptionsMenu> self(this);
     // All menus go first: the slot may run a modal dialog, which must find
     // the menus closed and its own window on top.
     rootMenu()->hide();
-    if (signalAlive && *signalAlive) static_cast<ItemSignal*>(signal)->fire();
-    if (*alive) emitSignal(activatedSignal, id);
+    if (signal) signal->fire();
+    if (self) emitSignal(activatedSignal, id);
 }
 
 void ZOptionsMenu::keyPressEvent(QKeyEvent* e) {
@@ -424,9 +411,9 @@ void ZOptionsMenu::mousePressEvent(QMouseEvent* e) {
     // This is the topmost menu; the press may be meant for one below it.
     for (ZOptionsMenu* m = this; m; m = m->parentMenu()) {
         if (!m->globalRect().contains(g)) continue;
-        const auto alive = m->aliveToken();
+        const QPointer<ZOptionsMenu> menu(m);
         if (ZOptionsMenu* above = m->openSubmenu()) above->hide();
-        if (!*alive) return;
+        if (!menu) return;
         const int index = m->indexAt(m->mapFromGlobal(g));
         if (m->selectable(index)) m->chooseItem(index);
         return;

@@ -186,12 +186,12 @@ bool QApplication::sendEvent(QObject* receiver, QEvent* e) {
     QObject* target = receiver;
     auto* mouse = dynamic_cast<QMouseEvent*>(e);
     while (target) {
-        const auto alive = target->aliveToken();
+        const QPointer<QObject> alive(target);
         if (target->runEventFilters(target, e)) return true;
         e->accept();
         const bool handled = target->event(e);
         if (!travels) return handled;
-        if (!*alive) return true;
+        if (!alive) return true;
         if (handled && e->isAccepted()) return true;
         if (!target->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(target);

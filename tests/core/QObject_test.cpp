@@ -293,12 +293,12 @@ TEST(Connect, DeletionDuringEmission) {
     Emitter e;
     auto* first = new Receiver;
     auto* second = new Receiver;
-    auto secondAlive = second->aliveToken();
+    QPointer<QObject> secondAlive(second);
     ASSERT_TRUE(QObject::connect(&e, "2plain()", first, "1onNothing()"));
     ASSERT_TRUE(QObject::connect(&e, "2plain()", second, "1onNothing()"));
     first->toDelete = second;  // the first slot deletes the next receiver
     e.plain();
-    EXPECT_FALSE(*secondAlive);
+    EXPECT_TRUE(secondAlive.isNull());
     EXPECT_EQ(first->log.size(), 1u);
     e.plain();  // the dead connection is gone
     EXPECT_EQ(first->log.size(), 2u);
@@ -331,17 +331,17 @@ TEST(Ownership, ChildrenDieWithParentAndLeaveWhenDeleted) {
     auto* a = new QObject(root, "a");
     auto* b = new QObject(root, "b");
     auto* grandchild = new QObject(a, "c");
-    auto aliveA = a->aliveToken();
-    auto aliveB = b->aliveToken();
-    auto aliveC = grandchild->aliveToken();
+    QPointer<QObject> aliveA(a);
+    QPointer<QObject> aliveB(b);
+    QPointer<QObject> aliveC(grandchild);
     ASSERT_EQ(root->children().size(), 2u);
     delete b;
-    EXPECT_FALSE(*aliveB);
+    EXPECT_TRUE(aliveB.isNull());
     ASSERT_EQ(root->children().size(), 1u);
     EXPECT_EQ(root->children().front(), a);
     delete root;
-    EXPECT_FALSE(*aliveA);
-    EXPECT_FALSE(*aliveC);
+    EXPECT_TRUE(aliveA.isNull());
+    EXPECT_TRUE(aliveC.isNull());
 }
 
 TEST(Ownership, DestroyedSignalReachesObservers) {

@@ -23,10 +23,8 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     // Windows the test left behind go before the application.
-    std::vector<std::pair<QWidget*, std::shared_ptr<const bool>>> windows;
-    for (QWidget* w : qApp->windows()) windows.emplace_back(w, w->aliveToken());
-    for (auto& [w, alive] : windows)
-        if (*alive) delete w;
+    std::vector<QPointer<QWidget>> windows(qApp->windows().begin(), qApp->windows().end());
+    for (QWidget* w : windows) delete w;
     app_.reset();
 }
 
