@@ -30,18 +30,18 @@ const QMetaObject* ZGui::staticMetaObject() {
     static const QMetaObject meta(
         "ZGui", ZKbMainWidget::staticMetaObject(),
         {
-            QMetaObject::slot("about()", &ZGui::about, QMetaData::Public),
-            QMetaObject::slot("slot_fileOpenDlg()", &ZGui::slot_fileOpenDlg, QMetaData::Public),
-            QMetaObject::slot("slot_fileSaveDlg()", &ZGui::slot_fileSaveDlg, QMetaData::Public),
-            QMetaObject::slot("slotCurrentChanged(QWidget*)", &ZGui::slotCurrentChanged,
+            QMetaObject::slot<"about()">(&ZGui::about, QMetaData::Public),
+            QMetaObject::slot<"slot_fileOpenDlg()">(&ZGui::slot_fileOpenDlg, QMetaData::Public),
+            QMetaObject::slot<"slot_fileSaveDlg()">(&ZGui::slot_fileSaveDlg, QMetaData::Public),
+            QMetaObject::slot<"slotCurrentChanged(QWidget*)">(&ZGui::slotCurrentChanged,
                               QMetaData::Public),
-            QMetaObject::slot("avi()", &ZGui::avi, QMetaData::Public),
-            QMetaObject::slot("mp4()", &ZGui::mp4, QMetaData::Public),
-            QMetaObject::slot("ac3()", &ZGui::ac3, QMetaData::Public),
-            QMetaObject::slot("amr()", &ZGui::amr, QMetaData::Public),
-            QMetaObject::slot("gp3()", &ZGui::gp3, QMetaData::Public),
-            QMetaObject::slot("vcodeSel(int)", &ZGui::vcodeSel, QMetaData::Public),
-            QMetaObject::slot("acodeSel(int)", &ZGui::acodeSel, QMetaData::Public),
+            QMetaObject::slot<"avi()">(&ZGui::avi, QMetaData::Public),
+            QMetaObject::slot<"mp4()">(&ZGui::mp4, QMetaData::Public),
+            QMetaObject::slot<"ac3()">(&ZGui::ac3, QMetaData::Public),
+            QMetaObject::slot<"amr()">(&ZGui::amr, QMetaData::Public),
+            QMetaObject::slot<"gp3()">(&ZGui::gp3, QMetaData::Public),
+            QMetaObject::slot<"vcodeSel(int)">(&ZGui::vcodeSel, QMetaData::Public),
+            QMetaObject::slot<"acodeSel(int)">(&ZGui::acodeSel, QMetaData::Public),
         });
     return &meta;
 }
@@ -64,9 +64,8 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
     static_cast<ZApplication*>(qApp)->showMainWidget(this);
     if (!setUpFailure.isEmpty()) {
         // Once the window is on the screen, in the loop's first turn.
-        const auto alive = aliveToken();
-        QEventLoop::postCall([this, alive] {
-            if (*alive) showSetUpFailure();
+        QEventLoop::postCall([self = QPointer<ZGui>(this)] {
+            if (self) self->showSetUpFailure();
         });
     }
 }

@@ -14,6 +14,13 @@
 #include "ZListBoxItem.h"
 
 namespace {
+
+constexpr QSignal<"picked(const QString&)", const QString&> pickedSignal;
+constexpr QSignal<"isFilePicked(bool)", bool> isFilePickedSignal;
+
+}  // namespace
+
+namespace {
 const char* const folderIcon = "FMMS_Personal_Folder_S.gif";
 const char* const fileIcon = "FMMS_Personal_File_S.gif";
 }  // namespace
@@ -22,15 +29,15 @@ const QMetaObject* FileBrowser::staticMetaObject() {
     static const QMetaObject meta(
         "FileBrowser", ZListBox::staticMetaObject(),
         {
-            QMetaObject::slot("itemHighlighted(int)", &FileBrowser::itemHighlighted,
+            QMetaObject::slot<"itemHighlighted(int)">(&FileBrowser::itemHighlighted,
                               QMetaData::Private),
-            QMetaObject::slot("itemSelected(int)", &FileBrowser::itemSelected, QMetaData::Private),
-            QMetaObject::slot("itemClicked(ZListBoxItem*)", &FileBrowser::itemClicked,
+            QMetaObject::slot<"itemSelected(int)">(&FileBrowser::itemSelected, QMetaData::Private),
+            QMetaObject::slot<"itemClicked(ZListBoxItem*)">(&FileBrowser::itemClicked,
                               QMetaData::Private),
         },
         {
-            QMetaObject::signal("picked(const QString&)"),
-            QMetaObject::signal("isFilePicked(bool)"),
+            QMetaObject::signal(pickedSignal),
+            QMetaObject::signal(isFilePickedSignal),
         });
     return &meta;
 }
@@ -48,9 +55,9 @@ FileBrowser::FileBrowser(const QString& filter, QString rowFormat, QWidget* pare
 
 FileBrowser::~FileBrowser() {}
 
-void FileBrowser::picked(const QString& path) { activate_signal("picked(const QString&)", &path); }
+void FileBrowser::picked(const QString& path) { emitSignal(pickedSignal, path); }
 
-void FileBrowser::isFilePicked(bool isFile) { activate_signal("isFilePicked(bool)", &isFile); }
+void FileBrowser::isFilePicked(bool isFile) { emitSignal(isFilePickedSignal, isFile); }
 
 const FileBrowser::Entry* FileBrowser::entryAt(int index) const {
     const size_t key = rowKey(index);

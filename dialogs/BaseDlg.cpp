@@ -8,9 +8,9 @@
 const QMetaObject* MyBaseDlg::staticMetaObject() {
     static const QMetaObject meta("MyBaseDlg", ZKbMainWidget::staticMetaObject(),
                                   {
-                                      QMetaObject::slot("done(int)", &MyBaseDlg::done, QMetaData::Protected),
-                                      QMetaObject::slot("accept()", &MyBaseDlg::accept, QMetaData::Protected),
-                                      QMetaObject::slot("reject()", &MyBaseDlg::reject, QMetaData::Protected),
+                                      QMetaObject::slot<"done(int)">(&MyBaseDlg::done, QMetaData::Protected),
+                                      QMetaObject::slot<"accept()">(&MyBaseDlg::accept, QMetaData::Protected),
+                                      QMetaObject::slot<"reject()">(&MyBaseDlg::reject, QMetaData::Protected),
                                   });
     return &meta;
 }

@@ -1,13 +1,5 @@
 #include "QMetaObject.h"
 
-#include <cctype>
-#include <cstring>
-
-namespace {
-
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-}  // namespace
 
 std::string QMetaData::arguments() const {
     const auto open = signature.find('(');
@@ -52,21 +44,5 @@ bool QMetaObject::inherits(const char* className) const {
 }
 
 std::string QMetaObject::normalizeSignature(const char* signature) {
-    std::string out;
-    if (!signature) return out;
-    const size_t n = std::strlen(signature);
-    for (size_t i = 0; i < n; ++i) {
-        const char c = signature[i];
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            out.push_back(c);
-            continue;
-        }
-        // Keep one blank between two words, drop it everywhere else.
-        size_t j = i;
-        while (j < n && std::isspace(static_cast<unsigned char>(signature[j]))) ++j;
-        if (!out.empty() && j < n && isWordChar(out.back()) && isWordChar(signature[j]))
-            out.push_back(' ');
-        i = j - 1;
-    }
-    return out;
+    return signature ? QMetaSignature::normalize(signature) : std::string();
 }

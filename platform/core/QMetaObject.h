@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "QMetaType.h"
+
 class QObject;
 
 // What the signal and slot mechanism knows of one slot or signal.
@@ -29,10 +31,15 @@ struct QMetaData {
 //
 //   const QMetaObject* ZListBox::staticMetaObject() {
 //       static const QMetaObject meta("ZListBox", QWidget::staticMetaObject(),
-//           {QMetaObject::slot("clear()", &ZListBox::clear, QMetaData::Public)},
-//           {QMetaObject::signal("highlighted(int)")});
+//           {QMetaObject::slot<"clear()">(&ZListBox::clear, QMetaData::Public)},
+//           {QMetaObject::signal(highlightedSignal)});
 //       return &meta;
 //   }
+//
+// The signature of a slot is checked against the member's parameter types
+// when the table is compiled: slot<"setNum(int)">(&QLabel::setText, ...)
+// does not build, since setText takes a const QString&. A signal's signature
+// is checked where its QSignal is declared (see QMetaType.h).
 class QMetaObject {
 public:
     QMetaObject(const char* className, const QMetaObject* superClass,
@@ -59,23 +66,36 @@ public:
     // ("const QString&", "unsigned int").
     static std::string normalizeSignature(const char* signature);
 
-    template <class C>
-    static QMetaData slot(const char* signature, void (C::*member)(), QMetaData::Access access) {
-        return {normalizeSignature(signature), access,
+#define Q_SLOT_SIGNATURE_MISMATCH                                                              \
+    "slot signature disagrees with the member's parameter types: the signature must be "    \
+    "\"name(type)\" with the type spelled as the member declares it, e.g. "                  \
+    "slot<\"setText(const QString&)\">(&QLabel::setText, ...)"
+
+    // A slot entry: slot<"name(args)">(&Class::member, access). The
+    // argument types in the signature must be the member's parameter types,
+    // spelled as declared ("const QString&" for a const QString& parameter).
+    template <QFixedString Signature, class C>
+    static QMetaData slot(void (C::*member)(), QMetaData::Access access) {
+        static_assert(QMetaSignature::fits<>(Signature.view()), Q_SLOT_SIGNATURE_MISMATCH);
+        return {normalizeSignature(Signature.text), access,
                 [member](QObject* o, const void*) { (static_cast<C*>(o)->*member)(); }};
     }
 
-    template <class C, class Arg>
-    static QMetaData slot(const char* signature, void (C::*member)(Arg), QMetaData::Access access) {
+    template <QFixedString Signature, class C, class Arg>
+    static QMetaData slot(void (C::*member)(Arg), QMetaData::Access access) {
+        static_assert(QMetaSignature::fits<Arg>(Signature.view()), Q_SLOT_SIGNATURE_MISMATCH);
         using Value = std::remove_cvref_t<Arg>;
-        return {normalizeSignature(signature), access, [member](QObject* o, const void* arg) {
+        return {normalizeSignature(Signature.text), access, [member](QObject* o, const void* arg) {
                     (static_cast<C*>(o)->*member)(*static_cast<const Value*>(arg));
                 }};
     }
 
-    static QMetaData signal(const char* signature) {
-        return {normalizeSignature(signature), QMetaData::Public, {}};
+    // A signal entry, from the signal's typed declaration.
+    template <QFixedString Signature, class... Args>
+    static QMetaData signal(const QSignal<Signature, Args...>& s) {
+        return {s.signature(), QMetaData::Public, {}};
     }
+#undef Q_SLOT_SIGNATURE_MISMATCH
 
 private:
     std::string name_;

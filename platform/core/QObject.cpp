@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "QEventLoop.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 const QObject* currentSender = nullptr;
 
+constexpr QSignal<"destroyed()"> destroyedSignal;
+
 // The slot may take fewer arguments than the signal gives, never others.
 bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) {
     if (memberArgs.empty() || memberArgs == signalArgs) return true;
@@ -29,11 +32,13 @@ bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) 
 
 const QMetaObject* QObject::staticMetaObject() {
     static const QMetaObject meta("QObject", nullptr,
-                                  {QMetaObject::slot("deleteLater()", &QObject::deleteLater,
+                                  {QMetaObject::slot<"deleteLater()">(&QObject::deleteLater,
                                                      QMetaData::Public)},
-                                  {QMetaObject::signal("destroyed()")});
+                                  {QMetaObject::signal(destroyedSignal)});
     return &meta;
 }
+
+std::shared_ptr<const bool> QPointerGuard::token(const QObject* object) { return object->alive_; }
 
 QObject::QObject(QObject* parent, const char* name) : name_(name ? name : "") {
     setParentObject(parent);
@@ -79,23 +84,20 @@ bool QObject::eventFilter(QObject*, QEvent*) { return false; }
 void QObject::installEventFilter(QObject* filter) {
     if (!filter) return;
     removeEventFilter(filter);
-    filters_.emplace_back(filter, filter->aliveToken());
+    filters_.emplace_back(filter);
 }
 
 void QObject::removeEventFilter(QObject* filter) {
     filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
-                                  [filter](const auto& f) { return f.first == filter; }),
+                                  [filter](const QPointer<QObject>& f) { return f.isNull() || f.get() == filter; }),
                    filters_.end());
 }
 
 bool QObject::runEventFilters(QObject* watched, QEvent* e) {
     // Newest filter first; a filter may remove itself or others while it runs.
     const auto filters = filters_;
-    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
-        const auto alive = it->second.lock();
-        if (!alive || !*alive) continue;
-        if (it->first->eventFilter(watched, e)) return true;
-    }
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it)
+        if (QObject* filter = *it; filter && filter->eventFilter(watched, e)) return true;
     return false;
 }
 
@@ -161,28 +163,28 @@ void QObject::disconnectAll() {
     incoming_.clear();
 }
 
-void QObject::activate_signal(const char* signature, const void* arg) {
+void QObject::activateSignal(const char* normalised, const void* arg) {
     if (signalsBlocked_ || outgoing_.empty()) return;
-    const std::string sig = QMetaObject::normalizeSignature(signature);
+    const std::string_view sig = normalised;
     std::vector<std::shared_ptr<Connection>> targets;
     for (const auto& c : outgoing_)
         if (c->signal == sig) targets.push_back(c);
-    const std::shared_ptr<const bool> senderAlive = alive_;
+    const QPointer<QObject> self(this);
     for (const auto& c : targets) {
         if (!c->alive) continue;
         if (c->memberIsSignal) {
-            c->receiver->activate_signal(c->member->signature.c_str(), arg);
+            c->receiver->activateSignal(c->member->signature.c_str(), arg);
         } else {
             const QObject* previous = currentSender;
             currentSender = this;
             c->member->invoke(c->receiver, arg);
             currentSender = previous;
         }
-        if (!*senderAlive) return;
+        if (!self) return;
     }
 }
 
-void QObject::destroyed() { activate_signal("destroyed()"); }
+void QObject::destroyed() { emitSignal(destroyedSignal); }
 
 const QObject* QObject::sender() { return currentSender; }
 

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "QMetaObject.h"
+#include "QPointer.h"
 
 class QEvent;
 
@@ -12,7 +14,8 @@ class QEvent;
 // that die with it, event delivery with filters, and signals and slots
 // connected at run time by signature strings.
 //
-// A signal is emitted with activate_signal(signature, &argument); every slot
+// A signal is declared as a QSignal constant and emitted with
+// emitSignal(signal, argument); every slot
 // connected to it runs at once, in the order of connection, with the
 // argument. Objects may be deleted from inside a slot, the sender included:
 // connections to a deleted receiver are skipped, and an emission whose
@@ -71,9 +74,6 @@ public:
     // called from (or an outer one).
     void deleteLater();
 
-    // A token that turns false when this object is destroyed.
-    std::shared_ptr<const bool> aliveToken() const { return alive_; }
-
     // The object whose signal is running the current slot, or null.
     static const QObject* sender();
 
@@ -81,21 +81,42 @@ public:
     void destroyed();
 
 protected:
-    // Emits a signal declared in the class's meta-object. arg points at the
-    // value of the signal's one argument, or is null for no argument.
-    void activate_signal(const char* signature, const void* arg = nullptr);
+    // Emits a signal declared in the class's meta-object. The argument must
+    // have the signal's argument type (a pointer may also point at a derived
+    // class); anything else does not build.
+    template <QFixedString Signature>
+    void emitSignal(const QSignal<Signature>& signal) {
+        activateSignal(signal.signature(), nullptr);
+    }
+    template <QFixedString Signature, class Arg, class Value>
+    void emitSignal(const QSignal<Signature, Arg>& signal, const Value& value) {
+        using Declared = std::remove_cvref_t<Arg>;
+        if constexpr (std::is_same_v<Value, Declared>) {
+            activateSignal(signal.signature(), &value);
+        } else if constexpr (std::is_pointer_v<Declared> && std::is_convertible_v<Value, Declared>) {
+            const Declared converted = value;
+            activateSignal(signal.signature(), &converted);
+        } else {
+            static_assert(std::is_same_v<Value, Declared>,
+                          "emitSignal: the value's type is not the signal's argument type");
+        }
+    }
     // Deletes every child; subclasses that need their children gone before
     // their own teardown call it from their destructor.
     void deleteChildren();
 
 private:
     struct Connection;
+    friend std::shared_ptr<const bool> QPointerGuard::token(const QObject* object);
     void disconnectAll();
+    // Runs the slots connected to a signal; arg points at the value of the
+    // signal's one argument, or is null for no argument.
+    void activateSignal(const char* normalised, const void* arg);
 
     std::string name_;
     QObject* parent_ = nullptr;
     std::vector<QObject*> children_;
-    std::vector<std::pair<QObject*, std::weak_ptr<const bool>>> filters_;
+    std::vector<QPointer<QObject>> filters_;
     std::vector<std::shared_ptr<Connection>> outgoing_;
     std::vector<std::shared_ptr<Connection>> incoming_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,6 +5,7 @@
 
 #include "QColor.h"
 #include "QImage.h"
+#include "QMetaType.h"
 #include "QRect.h"
 #include "QSize.h"
 #include "QString.h"
@@ -67,3 +68,5 @@ public:
 private:
     QImage img;
 };
+
+Q_DECLARE_METATYPE_NAME(QPixmap)

@@ -3,10 +3,17 @@
 #include "Screen.h"
 #include "ZMainWidget.h"
 
+namespace {
+
+constexpr QSignal<"signalRaise()"> signalRaiseSignal;
+constexpr QSignal<"askReturnToIdle(int)", int> askReturnToIdleSignal;
+
+}  // namespace
+
 const QMetaObject* ZApplication::staticMetaObject() {
     static const QMetaObject meta(
         "ZApplication", QApplication::staticMetaObject(), {},
-        {QMetaObject::signal("signalRaise()"), QMetaObject::signal("askReturnToIdle(int)")});
+        {QMetaObject::signal(signalRaiseSignal), QMetaObject::signal(askReturnToIdleSignal)});
     return &meta;
 }
 
@@ -20,3 +27,7 @@ void ZApplication::showMainWidget(QWidget* w) {
         screen()->setTitle(main->getMainWidgetTitle());
     if (w) w->show();
 }
+
+void ZApplication::signalRaise() { emitSignal(signalRaiseSignal); }
+
+void ZApplication::askReturnToIdle(int reason) { emitSignal(askReturnToIdleSignal, reason); }

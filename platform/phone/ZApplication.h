@@ -13,6 +13,6 @@ public:
 
     // Signals: "signalRaise()" when the application is brought to the front,
     // "askReturnToIdle(int)" when the system asks it to go back to idle.
-    void signalRaise() { activate_signal("signalRaise()"); }
-    void askReturnToIdle(int reason) { activate_signal("askReturnToIdle(int)", &reason); }
+    void signalRaise();
+    void askReturnToIdle(int reason);
 };

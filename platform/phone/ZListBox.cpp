@@ -14,9 +14,9 @@
 // by a slot, the scope notices and touches nothing.
 class ZListBox::Notifying {
 public:
-    explicit Notifying(ZListBox* box) : box_(box), alive_(box->aliveToken()) { ++box_->notifying_; }
+    explicit Notifying(ZListBox* box) : box_(box) { ++box_->notifying_; }
     ~Notifying() {
-        if (!*alive_ || --box_->notifying_ > 0) return;
+        if (!box_ || --box_->notifying_ > 0) return;
         std::vector<ZListItem*> rows;
         rows.swap(box_->removed_);
         for (ZListItem* row : rows) {
@@ -27,14 +27,17 @@ public:
     Notifying(const Notifying&) = delete;
     Notifying& operator=(const Notifying&) = delete;
 
-    bool listAlive() const { return *alive_; }
+    bool listAlive() const { return !box_.isNull(); }
 
 private:
-    ZListBox* box_;
-    std::shared_ptr<const bool> alive_;
+    QPointer<ZListBox> box_;
 };
 
 namespace {
+
+constexpr QSignal<"highlighted(int)", int> highlightedSignal;
+constexpr QSignal<"selected(int)", int> selectedSignal;
+constexpr QSignal<"clicked(ZListBoxItem*)", ZListBoxItem*> clickedSignal;
 
 // The highlight of a list without the focus: the same colour, faint.
 QColor faintHighlight() {
@@ -52,12 +55,12 @@ QColor separatorColor() {
 const QMetaObject* ZListBox::staticMetaObject() {
     static const QMetaObject meta(
         "ZListBox", QWidget::staticMetaObject(),
-        {QMetaObject::slot("clear()", &ZListBox::clear, QMetaData::Public),
-         QMetaObject::slot("setCurrentItem(int)", &ZListBox::setCurrentItem, QMetaData::Public),
-         QMetaObject::slot("ensureCurrentVisible()", &ZListBox::ensureCurrentVisible,
+        {QMetaObject::slot<"clear()">(&ZListBox::clear, QMetaData::Public),
+         QMetaObject::slot<"setCurrentItem(int)">(&ZListBox::setCurrentItem, QMetaData::Public),
+         QMetaObject::slot<"ensureCurrentVisible()">(&ZListBox::ensureCurrentVisible,
                            QMetaData::Public)},
-        {QMetaObject::signal("highlighted(int)"), QMetaObject::signal("selected(int)"),
-         QMetaObject::signal("clicked(ZListBoxItem*)")});
+        {QMetaObject::signal(highlightedSignal), QMetaObject::signal(selectedSignal),
+         QMetaObject::signal(clickedSignal)});
     return &meta;
 }
 
@@ -373,15 +376,15 @@ void ZListBox::mousePressEvent(QMouseEvent* e) {
 
 void ZListBox::highlighted(int index) {
     Notifying scope(this);
-    activate_signal("highlighted(int)", &index);
+    emitSignal(highlightedSignal, index);
 }
 
 void ZListBox::selected(int index) {
     Notifying scope(this);
-    activate_signal("selected(int)", &index);
+    emitSignal(selectedSignal, index);
 }
 
 void ZListBox::clicked(ZListBoxItem* item) {
     Notifying scope(this);
-    activate_signal("clicked(ZListBoxItem*)", &item);
+    emitSignal(clickedSignal, item);
 }

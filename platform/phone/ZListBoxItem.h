@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "QFont.h"
+#include "QMetaType.h"
 #include "QPixmap.h"
 #include "QString.h"
 #include "ZListItem.h"
@@ -83,3 +84,5 @@ private:
     std::vector<Column> columns_;
     TextElide elide_ = ElideEnd;
 };
+
+Q_DECLARE_METATYPE_NAME(ZListBoxItem)

@@ -34,7 +34,6 @@ QRect ZMainWidget::contentRect() const {
 
 void ZMainWidget::setContentWidget(QWidget* w) {
     content_ = w;
-    contentAlive_ = w ? w->aliveToken() : nullptr;
     if (w && w->parentWidget() != this) w->reparent(this, QPoint(0, 0));
     placeChildren();
     if (w) w->show();
@@ -42,7 +41,6 @@ void ZMainWidget::setContentWidget(QWidget* w) {
 
 void ZMainWidget::setCSTWidget(QWidget* w) {
     cst_ = w;
-    cstAlive_ = w ? w->aliveToken() : nullptr;
     if (w && w->parentWidget() != this) w->reparent(this, QPoint(0, 0));
     placeChildren();
     if (w) w->show();
@@ -51,8 +49,8 @@ void ZMainWidget::setCSTWidget(QWidget* w) {
 void ZMainWidget::setSoftKey(ZSoftKey* softKey) { setCSTWidget(softKey); }
 
 void ZMainWidget::placeChildren() {
-    if (content_ && contentAlive_ && *contentAlive_) content_->setGeometry(contentRect());
-    if (cst_ && cstAlive_ && *cstAlive_) cst_->setGeometry(softKeyRect());
+    if (content_) content_->setGeometry(contentRect());
+    if (cst_) cst_->setGeometry(softKeyRect());
 }
 
 void ZMainWidget::resizeEvent(QResizeEvent*) { placeChildren(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QPointer.h"
 #include "QString.h"
 #include "QWidget.h"
 #include "ZHeader.h"
@@ -23,12 +24,12 @@ public:
     ZHeader::HEADER_TYPE headerType() const { return header_; }
 
     void setContentWidget(QWidget* w);
-    QWidget* getContentWidget() const { return contentAlive_ && *contentAlive_ ? content_ : nullptr; }
+    QWidget* getContentWidget() const { return content_; }
     // The soft-key bar (or any widget) shown in the bottom area.
     void setCSTWidget(QWidget* w);
     // The same for a soft-key bar.
     void setSoftKey(ZSoftKey* softKey);
-    QWidget* getCSTWidget() const { return cstAlive_ && *cstAlive_ ? cst_ : nullptr; }
+    QWidget* getCSTWidget() const { return cst_; }
 
     // The three areas, in window coordinates.
     QRect headerRect() const;
@@ -45,8 +46,6 @@ private:
 
     ZHeader::HEADER_TYPE header_;
     QString title_;
-    QWidget* content_ = nullptr;
-    QWidget* cst_ = nullptr;
-    std::shared_ptr<const bool> contentAlive_;
-    std::shared_ptr<const bool> cstAlive_;
+    QPointer<QWidget> content_;
+    QPointer<QWidget> cst_;
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr QSignal<"textChanged()"> textChangedSignal;
+
 constexpr int CursorWidth = 2;
 constexpr int HintColumns = 16;  // characters wide, for layouts
 
@@ -30,8 +32,8 @@ bool printable(const QString& s) {
 const QMetaObject* ZMultiLineEdit::staticMetaObject() {
     static const QMetaObject meta(
         "ZMultiLineEdit", QWidget::staticMetaObject(),
-        {QMetaObject::slot("clear()", &ZMultiLineEdit::clear, QMetaData::Public)},
-        {QMetaObject::signal("textChanged()")});
+        {QMetaObject::slot<"clear()">(&ZMultiLineEdit::clear, QMetaData::Public)},
+        {QMetaObject::signal(textChangedSignal)});
     return &meta;
 }
 
@@ -49,7 +51,7 @@ void ZMultiLineEdit::setText(const QString& text) {
     edited_ = false;
     ensureCursorVisible();
     update();
-    if (differs) activate_signal("textChanged()");
+    if (differs) emitSignal(textChangedSignal);
 }
 
 void ZMultiLineEdit::setCursorPosition(int position) {
@@ -109,7 +111,7 @@ void ZMultiLineEdit::changed() {
     edited_ = true;
     ensureCursorVisible();
     update();
-    activate_signal("textChanged()");
+    emitSignal(textChangedSignal);
 }
 
 QSize ZMultiLineEdit::sizeHint() const {

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr QSignal<"currentChanged(QWidget*)", QWidget*> currentChangedSignal;
+
 constexpr int IconExtent = 20;
 constexpr int AccentHeight = 3;
 
@@ -42,10 +44,10 @@ QRect iconTarget(const QPixmap& pixmap, int extent) {
 const QMetaObject* ZNavTabWidget::staticMetaObject() {
     static const QMetaObject meta(
         "ZNavTabWidget", QWidget::staticMetaObject(),
-        {QMetaObject::slot("setCurrentPage(int)", &ZNavTabWidget::setCurrentPage,
+        {QMetaObject::slot<"setCurrentPage(int)">(&ZNavTabWidget::setCurrentPage,
                            QMetaData::Public),
-         QMetaObject::slot("pageDestroyed()", &ZNavTabWidget::pageDestroyed, QMetaData::Protected)},
-        {QMetaObject::signal("currentChanged(QWidget*)")});
+         QMetaObject::slot<"pageDestroyed()">(&ZNavTabWidget::pageDestroyed, QMetaData::Protected)},
+        {QMetaObject::signal(currentChangedSignal)});
     return &meta;
 }
 
@@ -244,5 +246,5 @@ void ZNavTabWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void ZNavTabWidget::currentChanged(QWidget* page) {
-    activate_signal("currentChanged(QWidget*)", &page);
+    emitSignal(currentChangedSignal, page);
 }

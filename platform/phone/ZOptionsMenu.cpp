@@ -13,6 +13,13 @@
 
 namespace {
 
+constexpr QSignal<"activated()"> itemActivatedSignal;
+constexpr QSignal<"aboutToShow()"> aboutToShowSignal;
+constexpr QSignal<"aboutToHide()"> aboutToHideSignal;
+constexpr QSignal<"hidden()"> hiddenSignal;
+constexpr QSignal<"activated(int)", int> activatedSignal;
+constexpr QSignal<"highlighted(int)", int> highlightedSignal;
+
 constexpr int Border = 1;  // the frame line
 constexpr int Pad = 2;     // between the frame and the first/last item
 constexpr int SeparatorHeight = 7;
@@ -29,12 +36,12 @@ class ItemSignal : public QObject {
     Q_OBJECT
 public:
     explicit ItemSignal(QObject* parent) : QObject(parent) {}
-    void fire() { activate_signal("activated()"); }
+    void fire() { emitSignal(itemActivatedSignal); }
 };
 
 const QMetaObject* ItemSignal::staticMetaObject() {
     static const QMetaObject meta("ZOptionsMenuItemSignal", QObject::staticMetaObject(), {},
-                                  {QMetaObject::signal("activated()")});
+                                  {QMetaObject::signal(itemActivatedSignal)});
     return &meta;
 }
 
@@ -49,15 +56,15 @@ const QMetaObject* ZOptionsMenu::staticMetaObject() {
     static const QMetaObject meta(
         "ZOptionsMenu", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("popup()", &ZOptionsMenu::popup, QMetaData::Public),
-            QMetaObject::slot("clear()", &ZOptionsMenu::clear, QMetaData::Public),
+            QMetaObject::slot<"popup()">(&ZOptionsMenu::popup, QMetaData::Public),
+            QMetaObject::slot<"clear()">(&ZOptionsMenu::clear, QMetaData::Public),
         },
         {
-            QMetaObject::signal("aboutToShow()"),
-            QMetaObject::signal("aboutToHide()"),
-            QMetaObject::signal("hidden()"),
-            QMetaObject::signal("activated(int)"),
-            QMetaObject::signal("highlighted(int)"),
+            QMetaObject::signal(aboutToShowSignal),
+            QMetaObject::signal(aboutToHideSignal),
+            QMetaObject::signal(hiddenSignal),
+            QMetaObject::signal(activatedSignal),
+            QMetaObject::signal(highlightedSignal),
         });
     return &meta;
 }
@@ -88,10 +95,7 @@ int ZOptionsMenu::insertItem(const QString& text, ZOptionsMenu* submenu, const Q
     it.text = text;
     it.enabled = enabled;
     if (icon && !icon->isNull()) it.icon = *icon;  // a copy: the caller may reload its pixmap
-    if (submenu && submenu != this) {
-        it.submenu = submenu;
-        it.submenuAlive = submenu->aliveToken();
-    }
+    if (submenu && submenu != this) it.submenu = submenu;
     const int at = index < 0 || index > count() ? count() : index;
     items_.insert(items_.begin() + at, std::move(it));
     if (current_ >= at) ++current_;
@@ -125,7 +129,7 @@ int ZOptionsMenu::insertSeparator(int id, int index) {
 void ZOptionsMenu::removeItem(int id) {
     const int index = indexOf(id);
     if (index < 0) return;
-    if (child_ && childAlive_ && *childAlive_ && liveSubmenu(index) == child_) child_->hide();
+    if (child_ && liveSubmenu(index) == child_) child_->hide();
     delete items_[index].signal;
     items_.erase(items_.begin() + index);
     if (current_ > index) {
@@ -218,8 +222,7 @@ QPixmap ZOptionsMenu::pixmap(int index) const {
 
 ZOptionsMenu* ZOptionsMenu::liveSubmenu(int index) const {
     if (index < 0 || index >= count()) return nullptr;
-    const Item& it = items_[index];
-    return it.submenu && it.submenuAlive && *it.submenuAlive ? it.submenu : nullptr;
+    return items_[index].submenu;
 }
 
 bool ZOptionsMenu::selectable(int index) const {
@@ -255,7 +258,7 @@ void ZOptionsMenu::moveHighlight(int step) {
 
 void ZOptionsMenu::emitHighlighted() {
     int id = items_[current_].id;
-    activate_signal("highlighted(int)", &id);
+    emitSignal(highlightedSignal, id);
 }
 
 bool ZOptionsMenu::hasIcons() const {
@@ -272,11 +275,11 @@ bool ZOptionsMenu::hasSubmenus() const {
 // ---- the chain of open menus ----
 
 ZOptionsMenu* ZOptionsMenu::openSubmenu() const {
-    return child_ && childAlive_ && *childAlive_ && child_->isVisible() ? child_ : nullptr;
+    return child_ && child_->isVisible() ? child_.get() : nullptr;
 }
 
 ZOptionsMenu* ZOptionsMenu::parentMenu() const {
-    return parentMenu_ && parentMenuAlive_ && *parentMenuAlive_ ? parentMenu_ : nullptr;
+    return parentMenu_;
 }
 
 ZOptionsMenu* ZOptionsMenu::rootMenu() {
@@ -291,8 +294,7 @@ void ZOptionsMenu::popup() {
         if (!parentMenu()) return;  // already open as a root
         hide();                     // leave the chain it was open in
     }
-    parentMenu_ = nullptr;
-    parentMenuAlive_.reset();
+    parentMenu_.clear();
     current_ = nextSelectable(-1, 1);
     placeAsRoot();
     showAt(geometry());
@@ -309,9 +311,7 @@ void ZOptionsMenu::openSubmenuAt(int index) {
     }
     if (sub->isVisible()) sub->hide();
     sub->parentMenu_ = this;
-    sub->parentMenuAlive_ = aliveToken();
     child_ = sub;
-    childAlive_ = sub->aliveToken();
     sub->current_ = sub->nextSelectable(-1, 1);
 
     const QRect area = sub->area_.isValid()
@@ -336,9 +336,9 @@ void ZOptionsMenu::placeAsRoot() {
 }
 
 void ZOptionsMenu::showAt(const QRect& g) {
-    const auto alive = aliveToken();
-    activate_signal("aboutToShow()");
-    if (!*alive) return;
+    const QPointer<ZOptionsMenu> self(this);
+    emitSignal(aboutToShowSignal);
+    if (!self) return;
     setGeometry(g);
     QWidget::show();
 }
@@ -346,19 +346,14 @@ void ZOptionsMenu::showAt(const QRect& g) {
 void ZOptionsMenu::hide() {
     if (isHidden()) return;
     if (ZOptionsMenu* c = openSubmenu()) c->hide();
-    const auto alive = aliveToken();
-    activate_signal("aboutToHide()");
-    if (!*alive || isHidden()) return;
+    const QPointer<ZOptionsMenu> self(this);
+    emitSignal(aboutToHideSignal);
+    if (!self || isHidden()) return;
     QWidget::hide();
-    if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) {
-        p->child_ = nullptr;
-        p->childAlive_.reset();
-    }
-    parentMenu_ = nullptr;
-    parentMenuAlive_.reset();
-    child_ = nullptr;
-    childAlive_.reset();
-    activate_signal("hidden()");
+    if (ZOptionsMenu* p = parentMenu(); p && p->child_ == this) p->child_.clear();
+    parentMenu_.clear();
+    child_.clear();
+    emitSignal(hiddenSignal);
 }
 
 // ---- choosing ----
@@ -371,14 +366,13 @@ void ZOptionsMenu::chooseItem(int index) {
         return;
     }
     int id = items_[index].id;
-    QObject* signal = items_[index].signal;
-    const auto signalAlive = signal ? signal->aliveToken() : nullptr;
-    const auto alive = aliveToken();
+    const QPointer<ItemSignal> signal(static_cast<ItemSignal*>(items_[index].signal));
+    const QPointer<ZOptionsMenu> self(this);
     // All menus go first: the slot may run a modal dialog, which must find
     // the menus closed and its own window on top.
     rootMenu()->hide();
-    if (signalAlive && *signalAlive) static_cast<ItemSignal*>(signal)->fire();
-    if (*alive) activate_signal("activated(int)", &id);
+    if (signal) signal->fire();
+    if (self) emitSignal(activatedSignal, id);
 }
 
 void ZOptionsMenu::keyPressEvent(QKeyEvent* e) {
@@ -417,9 +411,9 @@ void ZOptionsMenu::mousePressEvent(QMouseEvent* e) {
     // This is the topmost menu; the press may be meant for one below it.
     for (ZOptionsMenu* m = this; m; m = m->parentMenu()) {
         if (!m->globalRect().contains(g)) continue;
-        const auto alive = m->aliveToken();
+        const QPointer<ZOptionsMenu> menu(m);
         if (ZOptionsMenu* above = m->openSubmenu()) above->hide();
-        if (!*alive) return;
+        if (!menu) return;
         const int index = m->indexAt(m->mapFromGlobal(g));
         if (m->selectable(index)) m->chooseItem(index);
         return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "QPixmap.h"
+#include "QPointer.h"
 #include "QRect.h"
 #include "QString.h"
 #include "QWidget.h"
@@ -120,8 +121,7 @@ private:
         bool separator = false;
         bool enabled = true;
         QPixmap icon;
-        ZOptionsMenu* submenu = nullptr;
-        std::shared_ptr<const bool> submenuAlive;
+        QPointer<ZOptionsMenu> submenu;
         QObject* signal = nullptr;  // emits "activated()" for connectItem()
     };
 
@@ -146,8 +146,6 @@ private:
     ZSkinService::WidgetClsID cls_;
     int spacing_ = DefaultItemSpacing;
     int current_ = -1;
-    ZOptionsMenu* parentMenu_ = nullptr;
-    std::shared_ptr<const bool> parentMenuAlive_;
-    ZOptionsMenu* child_ = nullptr;
-    std::shared_ptr<const bool> childAlive_;
+    QPointer<ZOptionsMenu> parentMenu_;
+    QPointer<ZOptionsMenu> child_;
 };

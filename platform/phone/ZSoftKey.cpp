@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr QSignal<"leftClicked()"> leftClickedSignal;
+constexpr QSignal<"rightClicked()"> rightClickedSignal;
+
 constexpr int LabelMargin = 8;
 
 }  // namespace
@@ -20,18 +23,17 @@ const QMetaObject* ZSoftKey::staticMetaObject() {
     static const QMetaObject meta(
         "ZSoftKey", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("menuAboutToShow()", &ZSoftKey::menuAboutToShow,
+            QMetaObject::slot<"menuAboutToShow()">(&ZSoftKey::menuAboutToShow,
                               QMetaData::Protected),
-            QMetaObject::slot("menuHidden()", &ZSoftKey::menuHidden, QMetaData::Protected),
+            QMetaObject::slot<"menuHidden()">(&ZSoftKey::menuHidden, QMetaData::Protected),
         },
-        {QMetaObject::signal("leftClicked()"), QMetaObject::signal("rightClicked()")});
+        {QMetaObject::signal(leftClickedSignal), QMetaObject::signal(rightClickedSignal)});
     return &meta;
 }
 
 ZSoftKey::ZSoftKey(const QString& name, QWidget* parent, QWidget* owner)
     : QWidget(parent ? parent : owner, name.isNull() ? nullptr : name.latin1()),
-      owner_(owner),
-      ownerAlive_(owner ? owner->aliveToken() : nullptr) {
+      owner_(owner) {
     resize(sizeHint());
 }
 
@@ -42,15 +44,14 @@ ZSoftKey::~ZSoftKey() {
         if (ZOptionsMenu* m = liveMenu(k)) unhookMenu(m);
 }
 
-QWidget* ZSoftKey::owner() const { return ownerAlive_ && *ownerAlive_ ? owner_ : nullptr; }
+QWidget* ZSoftKey::owner() const { return owner_; }
 
 const char* ZSoftKey::clickedSignal(KEY_IDX key) const {
     return key == LEFT ? "2leftClicked()" : "2rightClicked()";
 }
 
 ZOptionsMenu* ZSoftKey::liveMenu(int key) const {
-    const Key& k = keys_[key];
-    return k.menu && k.menuAlive && *k.menuAlive ? k.menu : nullptr;
+    return keys_[key].menu;
 }
 
 void ZSoftKey::setText(KEY_IDX key, const QString& text, TEXT_PRIORITY priority) {
@@ -69,17 +70,16 @@ QString ZSoftKey::text(KEY_IDX key) const {
 void ZSoftKey::setClickedSlot(KEY_IDX key, QObject* receiver, const char* slot) {
     if (key != LEFT && key != RIGHT) return;
     QObject::disconnect(this, clickedSignal(key), nullptr, nullptr);
-    keys_[key].bound = false;
+    keys_[key].receiver.clear();
     if (!receiver || !slot || !*slot) return;
     const std::string member =
         slot[0] == '1' || slot[0] == '2' ? std::string(slot) : std::string("1") + slot;
-    keys_[key].bound = QObject::connect(this, clickedSignal(key), receiver, member.c_str());
-    keys_[key].receiverAlive = keys_[key].bound ? receiver->aliveToken() : nullptr;
+    if (QObject::connect(this, clickedSignal(key), receiver, member.c_str())) keys_[key].receiver = receiver;
 }
 
 bool ZSoftKey::hasClickedSlot(KEY_IDX key) const {
     if (key != LEFT && key != RIGHT) return false;
-    return keys_[key].bound && keys_[key].receiverAlive && *keys_[key].receiverAlive;
+    return !keys_[key].receiver.isNull();
 }
 
 void ZSoftKey::setOptMenu(KEY_IDX key, ZOptionsMenu* menu) {
@@ -87,7 +87,6 @@ void ZSoftKey::setOptMenu(KEY_IDX key, ZOptionsMenu* menu) {
     ZOptionsMenu* old = liveMenu(key);
     ZOptionsMenu* other = liveMenu(key == LEFT ? RIGHT : LEFT);
     keys_[key].menu = menu;
-    keys_[key].menuAlive = menu ? menu->aliveToken() : nullptr;
     if (old && old != menu && old != other) {
         if (old->isVisible()) old->hide();  // restores the labels through menuHidden()
         unhookMenu(old);
@@ -135,7 +134,10 @@ bool ZSoftKey::click(KEY_IDX key) {
     }
     if (!hasClickedSlot(key)) return false;
     // The slot may delete this bar; nothing may follow the emission.
-    activate_signal(key == LEFT ? "leftClicked()" : "rightClicked()");
+    if (key == LEFT)
+        emitSignal(leftClickedSignal);
+    else
+        emitSignal(rightClickedSignal);
     return true;
 }
 

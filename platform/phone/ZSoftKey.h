@@ -1,7 +1,6 @@
 #pragma once
 
-#include <memory>
-
+#include "QPointer.h"
 #include "QString.h"
 #include "QWidget.h"
 
@@ -17,7 +16,7 @@ class ZOptionsMenu;
 // this way is up, the keys read the texts given to setTextForOptMenuShow();
 // when it closes the left key takes the text given to
 // setTextForOptMenuHide(). The bar follows its menus through their signals
-// and alive tokens, so menus may be detached, replaced and deleted at any
+// and guarded pointers, so menus may be detached, replaced and deleted at any
 // time.
 //
 // Input: F1 and F2 presses arrive in keyPressEvent() (the phone window hands
@@ -84,10 +83,8 @@ private:
     struct Key {
         QString text;
         TEXT_PRIORITY priority = PRIORITY_LOW;
-        ZOptionsMenu* menu = nullptr;
-        std::shared_ptr<const bool> menuAlive;
-        bool bound = false;
-        std::shared_ptr<const bool> receiverAlive;
+        QPointer<ZOptionsMenu> menu;
+        QPointer<QObject> receiver;  // set while the key's slot is connected
     };
 
     ZOptionsMenu* liveMenu(int key) const;
@@ -95,8 +92,7 @@ private:
     const char* clickedSignal(KEY_IDX key) const;
 
     Key keys_[2];
-    QWidget* owner_ = nullptr;
-    std::shared_ptr<const bool> ownerAlive_;
+    QPointer<QWidget> owner_;
     QString showText_[2];
     QString hideText_;
 };

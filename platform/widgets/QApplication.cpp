@@ -20,11 +20,15 @@ namespace {
 const QSize phoneScreen(240, 320);
 }
 
+namespace {
+constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal;
+}
+
 const QMetaObject* QApplication::staticMetaObject() {
     static const QMetaObject meta(
         "QApplication", QObject::staticMetaObject(),
-        {QMetaObject::slot("quit()", &QApplication::quit, QMetaData::Public)},
-        {QMetaObject::signal("aboutToQuit()")});
+        {QMetaObject::slot<"quit()">(&QApplication::quit, QMetaData::Public)},
+        {QMetaObject::signal(aboutToQuitSignal)});
     return &meta;
 }
 
@@ -58,7 +62,7 @@ QApplication::~QApplication() {
 
 int QApplication::exec() {
     const int code = QEventLoop::exec();
-    activate_signal("aboutToQuit()");
+    emitSignal(aboutToQuitSignal);
     return code;
 }
 
@@ -182,12 +186,12 @@ bool QApplication::sendEvent(QObject* receiver, QEvent* e) {
     QObject* target = receiver;
     auto* mouse = dynamic_cast<QMouseEvent*>(e);
     while (target) {
-        const auto alive = target->aliveToken();
+        const QPointer<QObject> alive(target);
         if (target->runEventFilters(target, e)) return true;
         e->accept();
         const bool handled = target->event(e);
         if (!travels) return handled;
-        if (!*alive) return true;
+        if (!alive) return true;
         if (handled && e->isAccepted()) return true;
         if (!target->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(target);

@@ -17,8 +17,7 @@ constexpr int DefaultHeight = 120;
 // One exec() in progress: the dialog (which may die meanwhile) and the level
 // of the loop it runs. Kept innermost last.
 struct QDialog::Run {
-    QDialog* dialog;
-    std::shared_ptr<const bool> alive;
+    QPointer<QDialog> dialog;
     int level;
 };
 
@@ -31,9 +30,9 @@ const QMetaObject* QDialog::staticMetaObject() {
     static const QMetaObject meta(
         "QDialog", QWidget::staticMetaObject(),
         {
-            QMetaObject::slot("done(int)", &QDialog::done, QMetaData::Protected),
-            QMetaObject::slot("accept()", &QDialog::accept, QMetaData::Protected),
-            QMetaObject::slot("reject()", &QDialog::reject, QMetaData::Protected),
+            QMetaObject::slot<"done(int)">(&QDialog::done, QMetaData::Protected),
+            QMetaObject::slot<"accept()">(&QDialog::accept, QMetaData::Protected),
+            QMetaObject::slot<"reject()">(&QDialog::reject, QMetaData::Protected),
         });
     return &meta;
 }
@@ -70,9 +69,9 @@ int QDialog::exec() {
     }
     running_ = true;
     loopLevel_ = qApp->loopLevel() + 1;
-    const auto alive = aliveToken();
+    const QPointer<QDialog> self(this);
     const int level = loopLevel_;
-    runs().push_back({this, alive, level});
+    runs().push_back({self, level});
 
     qApp->enter_loop();
 
@@ -80,7 +79,7 @@ int QDialog::exec() {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [level](const Run& r) { return r.level == level; }),
                list.end());
-    if (!*alive) {
+    if (!self) {
         finishPendingRuns();
         return Rejected;
     }
@@ -102,7 +101,7 @@ void QDialog::finishPendingRuns() {
     if (list.empty() || !qApp) return;
     const Run& top = list.back();
     if (top.level != qApp->loopLevel()) return;
-    if (!*top.alive || top.dialog->finished_) qApp->exit_loop();
+    if (!top.dialog || top.dialog->finished_) qApp->exit_loop();
 }
 
 void QDialog::done(int r) {

@@ -21,10 +21,10 @@ constexpr int Unbounded = 1 << 24;
 const QMetaObject* QLabel::staticMetaObject() {
     static const QMetaObject meta(
         "QLabel", QWidget::staticMetaObject(),
-        {QMetaObject::slot("setText(const QString&)", &QLabel::setText, QMetaData::Public),
-         QMetaObject::slot("setPixmap(const QPixmap&)", &QLabel::setPixmap, QMetaData::Public),
-         QMetaObject::slot("setNum(int)", &QLabel::setNum, QMetaData::Public),
-         QMetaObject::slot("clear()", &QLabel::clear, QMetaData::Public)});
+        {QMetaObject::slot<"setText(const QString&)">(&QLabel::setText, QMetaData::Public),
+         QMetaObject::slot<"setPixmap(const QPixmap&)">(&QLabel::setPixmap, QMetaData::Public),
+         QMetaObject::slot<"setNum(int)">(&QLabel::setNum, QMetaData::Public),
+         QMetaObject::slot<"clear()">(&QLabel::clear, QMetaData::Public)});
     return &meta;
 }
 

@@ -14,11 +14,11 @@
 const QMetaObject* QWidget::staticMetaObject() {
     static const QMetaObject meta(
         "QWidget", QObject::staticMetaObject(),
-        {QMetaObject::slot("show()", &QWidget::show, QMetaData::Public),
-         QMetaObject::slot("hide()", &QWidget::hide, QMetaData::Public),
-         QMetaObject::slot("setFocus()", &QWidget::setFocus, QMetaData::Public),
-         QMetaObject::slot("update()", static_cast<void (QWidget::*)()>(&QWidget::update), QMetaData::Public),
-         QMetaObject::slot("raise()", &QWidget::raise, QMetaData::Public)});
+        {QMetaObject::slot<"show()">(&QWidget::show, QMetaData::Public),
+         QMetaObject::slot<"hide()">(&QWidget::hide, QMetaData::Public),
+         QMetaObject::slot<"setFocus()">(&QWidget::setFocus, QMetaData::Public),
+         QMetaObject::slot<"update()">(static_cast<void (QWidget::*)()>(&QWidget::update), QMetaData::Public),
+         QMetaObject::slot<"raise()">(&QWidget::raise, QMetaData::Public)});
     return &meta;
 }
 

@@ -159,3 +159,5 @@ private:
     QLayout* layout_ = nullptr;
     QPainter* painter_ = nullptr;
 };
+
+Q_DECLARE_METATYPE_NAME(QWidget)

@@ -19,9 +19,9 @@ const QLabel* wrappingLabel(const QWidget* w) {
 
 }  // namespace
 
-QWidgetItem::QWidgetItem(QWidget* w) : wid_(w), alive_(w ? w->aliveToken() : nullptr) {}
+QWidgetItem::QWidgetItem(QWidget* w) : wid_(w) {}
 
-QWidget* QWidgetItem::live() const { return alive_ && *alive_ ? wid_ : nullptr; }
+QWidget* QWidgetItem::live() const { return wid_; }
 
 bool QWidgetItem::isEmpty() const {
     const QWidget* w = live();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "QLayoutItem.h"
+#include "QPointer.h"
 
 // A widget as a layout sees it: its preferred, least and largest sizes
 // (from sizeHint(), minimumSizeHint(), the limits set on it and its size
@@ -44,6 +45,5 @@ public:
 private:
     QWidget* live() const;
 
-    QWidget* wid_;
-    std::shared_ptr<const bool> alive_;
+    QPointer<QWidget> wid_;
 };

@@ -108,7 +108,7 @@ TEST_F(Conversions, SlotsAreReachableByNameFromTheSlotTable) {
     gui->inputFile = "in";
     gui->outputFile = "out";
     struct Emitter : QObject {
-        void fire() { activate_signal("destroyed()"); }
+        void fire() { destroyed(); }
     } e;
     for (const char* slot : {"1mp4()", "1avi()", "1gp3()", "1ac3()", "1amr()"})
         ASSERT_TRUE(QObject::connect(&e, "2destroyed()", gui, slot)) << slot;

@@ -42,8 +42,8 @@ public:
 const QMetaObject* Recorder::staticMetaObject() {
     static const QMetaObject meta(
         "Recorder", QObject::staticMetaObject(),
-        {QMetaObject::slot("onPicked(const QString&)", &Recorder::onPicked, QMetaData::Public),
-         QMetaObject::slot("onIsFile(bool)", &Recorder::onIsFile, QMetaData::Public)});
+        {QMetaObject::slot<"onPicked(const QString&)">(&Recorder::onPicked, QMetaData::Public),
+         QMetaObject::slot<"onIsFile(bool)">(&Recorder::onIsFile, QMetaData::Public)});
     return &meta;
 }
 
@@ -61,7 +61,7 @@ private:
 const QMetaObject* SlotRunner::staticMetaObject() {
     static const QMetaObject meta(
         "SlotRunner", QObject::staticMetaObject(),
-        {QMetaObject::slot("run(ZListBoxItem*)", &SlotRunner::run, QMetaData::Public)});
+        {QMetaObject::slot<"run(ZListBoxItem*)">(&SlotRunner::run, QMetaData::Public)});
     return &meta;
 }
 

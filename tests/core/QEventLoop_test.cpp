@@ -54,13 +54,13 @@ TEST(EventLoop, QuitUnwindsEveryLevelAndLaterLoopsReturnAtOnce) {
 
 TEST(EventLoop, DeferredDeleteWaitsForItsLoopLevel) {
     auto* object = new QObject;
-    auto alive = object->aliveToken();
+    QPointer<QObject> alive(object);
     bool aliveInNestedLoop = false;
     QEventLoop::postCall([&] {
         object->deleteLater();  // asked at level 1
         QEventLoop::postCall([&] {
             QEventLoop::postCall([&] {
-                aliveInNestedLoop = *alive;
+                aliveInNestedLoop = !alive.isNull();
                 QEventLoop::exitLoop();
             });
         });
@@ -69,7 +69,7 @@ TEST(EventLoop, DeferredDeleteWaitsForItsLoopLevel) {
     });
     QEventLoop::exec();
     EXPECT_TRUE(aliveInNestedLoop);
-    EXPECT_FALSE(*alive);
+    EXPECT_TRUE(alive.isNull());
 
     // An object deleted by hand before its turn is forgotten, not deleted twice.
     auto* early = new QObject;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QEvent.h"
@@ -10,24 +11,35 @@
 
 namespace {
 
+constexpr QSignal<"changed(QObject*)", QObject*> changedSignal;
+constexpr QSignal<"number(int)", int> numberSignal;
+constexpr QSignal<"text(const QString&)", const QString&> textSignal;
+constexpr QSignal<"flag(bool)", bool> flagSignal;
+constexpr QSignal<"plain()"> plainSignal;
+
 // A sender with signals of each argument kind the toolkit uses.
 class Emitter : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    void changed(QObject* page) { activate_signal("changed(QObject*)", &page); }
-    void number(int n) { activate_signal("number(int)", &n); }
-    void text(const QString& s) { activate_signal("text(const QString&)", &s); }
-    void flag(bool b) { activate_signal("flag(bool)", &b); }
-    void plain() { activate_signal("plain()"); }
+    void changed(QObject* page) { emitSignal(changedSignal, page); }
+    void number(int n) { emitSignal(numberSignal, n); }
+    void text(const QString& s) { emitSignal(textSignal, s); }
+    void flag(bool b) { emitSignal(flagSignal, b); }
+    void plain() { emitSignal(plainSignal); }
+    // Emits a pointer to a class derived from the signal's QObject*.
+    template <class Derived>
+    void changedTo(Derived* page) {
+        emitSignal(changedSignal, page);
+    }
 };
 
 const QMetaObject* Emitter::staticMetaObject() {
     static const QMetaObject meta("Emitter", QObject::staticMetaObject(), {},
-                                  {QMetaObject::signal("changed(QObject*)"),
-                                   QMetaObject::signal("number(int)"),
-                                   QMetaObject::signal("text(const QString&)"),
-                                   QMetaObject::signal("flag(bool)"), QMetaObject::signal("plain()")});
+                                  {QMetaObject::signal(changedSignal),
+                                   QMetaObject::signal(numberSignal),
+                                   QMetaObject::signal(textSignal),
+                                   QMetaObject::signal(flagSignal), QMetaObject::signal(plainSignal)});
     return &meta;
 }
 
@@ -62,14 +74,59 @@ private:
 const QMetaObject* Receiver::staticMetaObject() {
     static const QMetaObject meta(
         "Receiver", QObject::staticMetaObject(),
-        {QMetaObject::slot("onChanged(QObject*)", &Receiver::onChanged, QMetaData::Public),
-         QMetaObject::slot("onNumber( int )", &Receiver::onNumber, QMetaData::Public),
-         QMetaObject::slot("onText(const QString &)", &Receiver::onText, QMetaData::Public),
-         QMetaObject::slot("onNothing()", &Receiver::onNothing, QMetaData::Public),
-         QMetaObject::slot("onProtected()", &Receiver::onProtected, QMetaData::Protected),
-         QMetaObject::slot("onPrivate()", &Receiver::onPrivate, QMetaData::Private)});
+        {QMetaObject::slot<"onChanged(QObject*)">(&Receiver::onChanged, QMetaData::Public),
+         QMetaObject::slot<"onNumber( int )">(&Receiver::onNumber, QMetaData::Public),
+         QMetaObject::slot<"onText(const QString &)">(&Receiver::onText, QMetaData::Public),
+         QMetaObject::slot<"onNothing()">(&Receiver::onNothing, QMetaData::Public),
+         QMetaObject::slot<"onProtected()">(&Receiver::onProtected, QMetaData::Protected),
+         QMetaObject::slot<"onPrivate()">(&Receiver::onPrivate, QMetaData::Private)});
     return &meta;
 }
+
+// Keeps the last value each slot received.
+class Sink : public QObject {
+    Q_OBJECT
+public:
+    QString text;
+    int number = 0;
+    QObject* object = nullptr;
+    int calls = 0;
+    void onText(const QString& s) { text = s, ++calls; }
+    void onNumber(int n) { number = n, ++calls; }
+    void onObject(QObject* o) { object = o, ++calls; }
+};
+
+const QMetaObject* Sink::staticMetaObject() {
+    static const QMetaObject meta(
+        "Sink", QObject::staticMetaObject(),
+        {QMetaObject::slot<"onText(const QString&)">(&Sink::onText, QMetaData::Public),
+         QMetaObject::slot<"onNumber(int)">(&Sink::onNumber, QMetaData::Public),
+         QMetaObject::slot<"onObject(QObject*)">(&Sink::onObject, QMetaData::Public)});
+    return &meta;
+}
+
+// What the compiler accepts as a signature for given argument types: the
+// types spelled as declared, white space free, nothing more or less.
+static_assert(QMetaSignature::fits<>("f()"));
+static_assert(QMetaSignature::fits<int>("f( int )"));
+static_assert(QMetaSignature::fits<const QString&>("f(const  QString &)"));
+static_assert(QMetaSignature::fits<QString>("f(QString)"));
+static_assert(QMetaSignature::fits<QObject*>("f(QObject *)"));
+static_assert(QMetaSignature::fits<const QObject*>("f(const QObject*)"));
+static_assert(QMetaSignature::fits<unsigned int>("f(unsigned  int)"));
+static_assert(!QMetaSignature::fits<int>("f(const QString&)"));
+static_assert(!QMetaSignature::fits<QString>("f(const QString&)"));
+static_assert(!QMetaSignature::fits<const QString&>("f(QString)"));
+static_assert(!QMetaSignature::fits<QObject*>("f(QObject)"));
+static_assert(!QMetaSignature::fits<int>("f()"));
+static_assert(!QMetaSignature::fits<>("f(int)"));
+static_assert(!QMetaSignature::fits<int>("f(int"));
+static_assert(!QMetaSignature::fits<int>("(int)"));
+static_assert(!QMetaSignature::fits<int>("f(int)g"));
+static_assert(!QMetaSignature::fits<int>("f((int))"));
+static_assert(!QMetaSignature::fits<int>("a.b(int)"));
+static_assert(std::string_view(QSignal<" picked ( const QString & ) ", const QString&>::signature()) ==
+              "picked(const QString&)");
 
 // A subclass that adds nothing to the table still finds inherited slots.
 class DerivedReceiver : public Receiver {
@@ -132,6 +189,44 @@ TEST(Connect, SignatureCodesAndWhiteSpace) {
     EXPECT_EQ(r.log, (std::vector<std::string>{"changed:page", "number:7", "text:a b"}));
 }
 
+TEST(Connect, EmittedValuesArriveIntact) {
+    Emitter e;
+    Emitter relay;
+    Sink direct;
+    Sink relayed;
+    ASSERT_TRUE(QObject::connect(&e, SIGNAL(text(const QString&)), &direct, SLOT(onText(const QString&))));
+    ASSERT_TRUE(QObject::connect(&e, SIGNAL(number(int)), &direct, SLOT(onNumber(int))));
+    ASSERT_TRUE(QObject::connect(&e, SIGNAL(changed(QObject*)), &direct, SLOT(onObject(QObject*))));
+    // Through a signal connected to a signal the value is the same.
+    ASSERT_TRUE(QObject::connect(&e, SIGNAL(text(const QString&)), &relay, SIGNAL(text(const QString&))));
+    ASSERT_TRUE(QObject::connect(&e, SIGNAL(number(int)), &relay, SIGNAL(number(int))));
+    ASSERT_TRUE(QObject::connect(&relay, SIGNAL(text(const QString&)), &relayed, SLOT(onText(const QString&))));
+    ASSERT_TRUE(QObject::connect(&relay, SIGNAL(number(int)), &relayed, SLOT(onNumber(int))));
+
+    const QString texts[] = {QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac, a text longer than any inline buffer"),
+                             QString(""), QString()};
+    for (const QString& t : texts) {
+        e.text(t);
+        EXPECT_TRUE(direct.text == t);
+        EXPECT_TRUE(relayed.text == t);
+        EXPECT_EQ(direct.text.isNull(), t.isNull());
+        EXPECT_EQ(relayed.text.isNull(), t.isNull());
+    }
+    for (int n : {0, -1, 7, 2147483647, -2147483647 - 1}) {
+        e.number(n);
+        EXPECT_EQ(direct.number, n);
+        EXPECT_EQ(relayed.number, n);
+    }
+    // A pointer to a derived class arrives as the same object.
+    Sink page;
+    e.changedTo(&page);
+    EXPECT_EQ(direct.object, static_cast<QObject*>(&page));
+    e.changedTo<QObject>(nullptr);
+    EXPECT_EQ(direct.object, nullptr);
+    EXPECT_EQ(direct.calls, 3 + 5 + 2);
+    EXPECT_EQ(relayed.calls, 3 + 5);
+}
+
 TEST(Connect, RefusesWhatCannotWork) {
     Emitter e;
     Receiver r;
@@ -169,7 +264,7 @@ TEST(Connect, SlotMayTakeFewerArgumentsAndAccessRules) {
     // A private slot is reachable from the object's own signals.
     class Self : public Receiver {
     public:
-        void fire() { activate_signal("destroyed()"); }
+        void fire() { destroyed(); }
     } self;
     EXPECT_TRUE(QObject::connect(&self, "2destroyed()", &self, "1onPrivate()"));
     self.fire();
@@ -198,12 +293,12 @@ TEST(Connect, DeletionDuringEmission) {
     Emitter e;
     auto* first = new Receiver;
     auto* second = new Receiver;
-    auto secondAlive = second->aliveToken();
+    QPointer<QObject> secondAlive(second);
     ASSERT_TRUE(QObject::connect(&e, "2plain()", first, "1onNothing()"));
     ASSERT_TRUE(QObject::connect(&e, "2plain()", second, "1onNothing()"));
     first->toDelete = second;  // the first slot deletes the next receiver
     e.plain();
-    EXPECT_FALSE(*secondAlive);
+    EXPECT_TRUE(secondAlive.isNull());
     EXPECT_EQ(first->log.size(), 1u);
     e.plain();  // the dead connection is gone
     EXPECT_EQ(first->log.size(), 2u);
@@ -236,17 +331,17 @@ TEST(Ownership, ChildrenDieWithParentAndLeaveWhenDeleted) {
     auto* a = new QObject(root, "a");
     auto* b = new QObject(root, "b");
     auto* grandchild = new QObject(a, "c");
-    auto aliveA = a->aliveToken();
-    auto aliveB = b->aliveToken();
-    auto aliveC = grandchild->aliveToken();
+    QPointer<QObject> aliveA(a);
+    QPointer<QObject> aliveB(b);
+    QPointer<QObject> aliveC(grandchild);
     ASSERT_EQ(root->children().size(), 2u);
     delete b;
-    EXPECT_FALSE(*aliveB);
+    EXPECT_TRUE(aliveB.isNull());
     ASSERT_EQ(root->children().size(), 1u);
     EXPECT_EQ(root->children().front(), a);
     delete root;
-    EXPECT_FALSE(*aliveA);
-    EXPECT_FALSE(*aliveC);
+    EXPECT_TRUE(aliveA.isNull());
+    EXPECT_TRUE(aliveC.isNull());
 }
 
 TEST(Ownership, DestroyedSignalReachesObservers) {

@@ -30,11 +30,11 @@ const QMetaObject* MenuWatcher::staticMetaObject() {
     static const QMetaObject meta(
         "MenuWatcher", QObject::staticMetaObject(),
         {
-            QMetaObject::slot("shown()", &MenuWatcher::shown, QMetaData::Public),
-            QMetaObject::slot("aboutToHide()", &MenuWatcher::aboutToHide, QMetaData::Public),
-            QMetaObject::slot("hidden()", &MenuWatcher::hidden, QMetaData::Public),
-            QMetaObject::slot("activated(int)", &MenuWatcher::activated, QMetaData::Public),
-            QMetaObject::slot("highlighted(int)", &MenuWatcher::highlighted, QMetaData::Public),
+            QMetaObject::slot<"shown()">(&MenuWatcher::shown, QMetaData::Public),
+            QMetaObject::slot<"aboutToHide()">(&MenuWatcher::aboutToHide, QMetaData::Public),
+            QMetaObject::slot<"hidden()">(&MenuWatcher::hidden, QMetaData::Public),
+            QMetaObject::slot<"activated(int)">(&MenuWatcher::activated, QMetaData::Public),
+            QMetaObject::slot<"highlighted(int)">(&MenuWatcher::highlighted, QMetaData::Public),
         });
     return &meta;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "InputEvent.h"
+#include "QPointer.h"
 #include "QEventLoop.h"
 #include "QWidget.h"
 
@@ -62,10 +63,8 @@ const QImage& OffscreenApp::frame() {
 
 void OffscreenApp::deleteWindows() {
     // Deleting one window may take others with it.
-    std::vector<std::pair<QWidget*, std::shared_ptr<const bool>>> windows;
-    for (QWidget* w : app_->windows()) windows.emplace_back(w, w->aliveToken());
-    for (auto& [w, alive] : windows)
-        if (*alive) delete w;
+    std::vector<QPointer<QWidget>> windows(app_->windows().begin(), app_->windows().end());
+    for (QWidget* w : windows) delete w;
 }
 
 void OffscreenAppTest::SetUp() { app_ = std::make_unique<OffscreenApp>(); }

@@ -454,21 +454,21 @@ TEST(BoxLayoutOwnership, ItemsAndNestedLayoutsGoWithTheLayoutButWidgetsStay) {
     auto* label = new SizedWidget(top.get(), {10, 10});
     row->addWidget(label);
     column->addItem(new QSpacerItem(8, 8));
-    const auto rowAlive = row->aliveToken();
-    const auto labelAlive = label->aliveToken();
+    const QPointer<QObject> rowAlive(row);
+    const QPointer<QObject> labelAlive(label);
 
     delete column;
-    EXPECT_FALSE(*rowAlive);
-    EXPECT_TRUE(*labelAlive);
+    EXPECT_TRUE(rowAlive.isNull());
+    EXPECT_FALSE(labelAlive.isNull());
     EXPECT_EQ(top->layout(), nullptr);
 
     // And with the widget, everything goes (the layout is its child).
     auto* again = new QVBoxLayout(top.get());
     again->addWidget(label);
-    const auto againAlive = again->aliveToken();
+    const QPointer<QObject> againAlive(again);
     top.reset();
-    EXPECT_FALSE(*againAlive);
-    EXPECT_FALSE(*labelAlive);
+    EXPECT_TRUE(againAlive.isNull());
+    EXPECT_TRUE(labelAlive.isNull());
 }
 
 TEST(BoxLayoutOwnership, ANestedLayoutDeletedAloneLeavesItsParent) {

@@ -171,7 +171,7 @@ TEST(QDialog, IsAWindowOfItsOwnCentredWhenNotPlaced) {
     d->show();
     EXPECT_EQ(d->geometry(), QRect(5, 6, 70, 80));
     // Owned by the parent.
-    const auto alive = d->aliveToken();
+    const QPointer<QObject> alive(d);
     delete parent;
-    EXPECT_FALSE(*alive);
+    EXPECT_TRUE(alive.isNull());
 }

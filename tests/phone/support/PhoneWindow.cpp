@@ -16,16 +16,16 @@ const QMetaObject* Recorder::staticMetaObject() {
     static const QMetaObject meta(
         "Recorder", QObject::staticMetaObject(),
         {
-            QMetaObject::slot("open()", &Recorder::open, QMetaData::Public),
-            QMetaObject::slot("save()", &Recorder::save, QMetaData::Public),
-            QMetaObject::slot("about()", &Recorder::about, QMetaData::Public),
-            QMetaObject::slot("exitApp()", &Recorder::exitApp, QMetaData::Public),
-            QMetaObject::slot("mp4()", &Recorder::mp4, QMetaData::Public),
-            QMetaObject::slot("avi()", &Recorder::avi, QMetaData::Public),
-            QMetaObject::slot("gp3()", &Recorder::gp3, QMetaData::Public),
-            QMetaObject::slot("ac3()", &Recorder::ac3, QMetaData::Public),
-            QMetaObject::slot("amr()", &Recorder::amr, QMetaData::Public),
-            QMetaObject::slot("other()", &Recorder::other, QMetaData::Public),
+            QMetaObject::slot<"open()">(&Recorder::open, QMetaData::Public),
+            QMetaObject::slot<"save()">(&Recorder::save, QMetaData::Public),
+            QMetaObject::slot<"about()">(&Recorder::about, QMetaData::Public),
+            QMetaObject::slot<"exitApp()">(&Recorder::exitApp, QMetaData::Public),
+            QMetaObject::slot<"mp4()">(&Recorder::mp4, QMetaData::Public),
+            QMetaObject::slot<"avi()">(&Recorder::avi, QMetaData::Public),
+            QMetaObject::slot<"gp3()">(&Recorder::gp3, QMetaData::Public),
+            QMetaObject::slot<"ac3()">(&Recorder::ac3, QMetaData::Public),
+            QMetaObject::slot<"amr()">(&Recorder::amr, QMetaData::Public),
+            QMetaObject::slot<"other()">(&Recorder::other, QMetaData::Public),
         });
     return &meta;
 }

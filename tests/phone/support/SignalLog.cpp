@@ -17,10 +17,10 @@
 const QMetaObject* SignalLog::staticMetaObject() {
     static const QMetaObject meta(
         "SignalLog", QObject::staticMetaObject(),
-        {QMetaObject::slot("highlighted(int)", &SignalLog::highlighted, QMetaData::Public),
-         QMetaObject::slot("selected(int)", &SignalLog::selected, QMetaData::Public),
-         QMetaObject::slot("clicked(ZListBoxItem*)", &SignalLog::clicked, QMetaData::Public),
-         QMetaObject::slot("currentChanged(QWidget*)", &SignalLog::currentChanged,
+        {QMetaObject::slot<"highlighted(int)">(&SignalLog::highlighted, QMetaData::Public),
+         QMetaObject::slot<"selected(int)">(&SignalLog::selected, QMetaData::Public),
+         QMetaObject::slot<"clicked(ZListBoxItem*)">(&SignalLog::clicked, QMetaData::Public),
+         QMetaObject::slot<"currentChanged(QWidget*)">(&SignalLog::currentChanged,
                            QMetaData::Public)});
     return &meta;
 }

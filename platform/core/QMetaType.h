@@ -1,0 +1,156 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// Compile-time support for signal and slot signatures: a string literal that
+// can be a template argument, the name each argument type has in a signature,
+// and the check that a signature's arguments are the C++ parameter types.
+
+// A string literal as a template argument: QSignal<"highlighted(int)", int>.
+template <std::size_t N>
+struct QFixedString {
+    char text[N]{};
+    consteval QFixedString(const char (&s)[N]) {  // NOLINT: implicit, so a literal can be written
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// The name a type is spelled with in signatures. Types without one cannot be
+// the argument of a slot or a signal; give a class its name in its header,
+// after the class, with Q_DECLARE_METATYPE_NAME(ClassName). Pointers,
+// references and const are spelled from it: "QWidget*", "const QString&".
+template <class T>
+struct QMetaTypeName;
+
+#define Q_DECLARE_METATYPE_NAME(Type)                               \
+    template <>                                                     \
+    struct QMetaTypeName<Type> {                                    \
+        static constexpr std::string_view value = #Type;            \
+    };
+
+Q_DECLARE_METATYPE_NAME(int)
+Q_DECLARE_METATYPE_NAME(bool)
+Q_DECLARE_METATYPE_NAME(double)
+template <>
+struct QMetaTypeName<unsigned int> {
+    static constexpr std::string_view value = "unsigned int";
+};
+
+class QObject;
+class QString;
+Q_DECLARE_METATYPE_NAME(QObject)
+Q_DECLARE_METATYPE_NAME(QString)
+
+namespace QMetaSignature {
+
+constexpr bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+constexpr bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Removes white space that carries no meaning: "f( QWidget * )" and
+// "f(QWidget*)" become the same; a blank stays only between two words
+// ("const QString&", "unsigned int").
+constexpr std::string normalize(std::string_view signature) {
+    std::string out;
+    const std::size_t n = signature.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = signature[i];
+        if (!isSpace(c)) {
+            out.push_back(c);
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && isSpace(signature[j])) ++j;
+        if (!out.empty() && j < n && isWordChar(out.back()) && isWordChar(signature[j])) out.push_back(' ');
+        i = j - 1;
+    }
+    return out;
+}
+
+// "name(args)" with a name made of word characters and one pair of
+// parentheses at the end.
+constexpr bool wellFormed(std::string_view normalised) {
+    const auto open = normalised.find('(');
+    if (open == 0 || open == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < open; ++i)
+        if (!isWordChar(normalised[i])) return false;
+    return normalised.back() == ')' && normalised.find_first_of("()", open + 1) == normalised.size() - 1;
+}
+
+// The spelling of one parameter type in a normalised signature.
+template <class T>
+constexpr std::string spell() {
+    if constexpr (std::is_lvalue_reference_v<T>) {
+        using U = std::remove_reference_t<T>;
+        if constexpr (std::is_const_v<U>)
+            return "const " + spell<std::remove_const_t<U>>() + "&";
+        else
+            return spell<U>() + "&";
+    } else if constexpr (std::is_pointer_v<T>) {
+        using U = std::remove_pointer_t<T>;
+        if constexpr (std::is_const_v<U>)
+            return "const " + spell<std::remove_const_t<U>>() + "*";
+        else
+            return spell<U>() + "*";
+    } else {
+        static_assert(requires { QMetaTypeName<T>::value; },
+                      "this type has no name for signatures: declare one with "
+                      "Q_DECLARE_METATYPE_NAME(Type) after the type's definition");
+        return std::string(QMetaTypeName<T>::value);
+    }
+}
+
+template <class... Args>
+constexpr std::string spellArguments() {
+    std::string out;
+    ((out += (out.empty() ? "" : ","), out += spell<Args>()), ...);
+    return out;
+}
+
+// True when the signature is well formed and its argument list names exactly
+// Args, in order.
+template <class... Args>
+consteval bool fits(std::string_view signature) {
+    const std::string n = normalize(signature);
+    if (!wellFormed(n)) return false;
+    const auto open = n.find('(');
+    return n.substr(open + 1, n.size() - open - 2) == spellArguments<Args...>();
+}
+
+// The normalised signature as a fixed-size, NUL-terminated array.
+template <QFixedString Signature>
+consteval auto normalizedArray() {
+    std::array<char, sizeof(Signature.text)> out{};
+    const std::string n = normalize(Signature.view());
+    for (std::size_t i = 0; i < n.size(); ++i) out[i] = n[i];
+    return out;
+}
+
+}  // namespace QMetaSignature
+
+// A signal with its argument types, checked against its signature string when
+// it is declared:
+//
+//   constexpr QSignal<"highlighted(int)", int> highlightedSignal;
+//
+// The class lists it in its meta-object with QMetaObject::signal() and emits
+// it with QObject::emitSignal(highlightedSignal, index), which takes a value
+// of the argument's type and nothing else.
+template <QFixedString Signature, class... Args>
+struct QSignal {
+    static_assert(sizeof...(Args) <= 1, "a signal carries at most one argument");
+    static_assert(QMetaSignature::fits<Args...>(Signature.view()),
+                  "signal signature disagrees with the signal's argument types: the signature must "
+                  "be \"name(type)\" with the type spelled as declared, e.g. "
+                  "QSignal<\"picked(const QString&)\", const QString&>");
+    static constexpr std::array normalised = QMetaSignature::normalizedArray<Signature>();
+    static constexpr const char* signature() { return normalised.data(); }
+};
