@@ -22,6 +22,8 @@
 #include "ZListBoxItem.h"
 #include "offscreen/OffscreenScreen.h"
 
+using phonetk::OffscreenScreen;
+
 namespace fs = std::filesystem;
 
 namespace {

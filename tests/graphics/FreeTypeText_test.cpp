@@ -7,6 +7,9 @@
 #include "Qt.h"
 #include "support/GraphicsTestSupport.h"
 
+using phonetk::FontEngine;
+using phonetk::FreeTypeFontEngine;
+
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;

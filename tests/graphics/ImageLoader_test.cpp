@@ -10,6 +10,8 @@
 #include "QPixmap.h"
 #include "support/GraphicsTestSupport.h"
 
+using phonetk::ImageIO;
+
 namespace {
 
 QImage decode(const std::vector<uint8_t>& bytes) {

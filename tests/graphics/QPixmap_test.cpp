@@ -19,6 +19,10 @@
 #include "ToolkitResources.h"
 #include "support/GraphicsTestSupport.h"
 
+using phonetk::ImageIO;
+using phonetk::RichText;
+using phonetk::ToolkitResources;
+
 namespace {
 
 std::vector<uint8_t> solidPng(int w, int h, QRgb color) {

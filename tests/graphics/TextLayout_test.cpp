@@ -9,6 +9,8 @@
 #include "Qt.h"
 #include "support/GraphicsTestSupport.h"
 
+using phonetk::TextLayout;
+
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;

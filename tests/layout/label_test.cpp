@@ -17,6 +17,8 @@
 #include "RichText.h"
 #include "support/LayoutTestSupport.h"
 
+using phonetk::RichText;
+
 namespace {
 
 using Block = BlockFontEngine;

@@ -14,6 +14,8 @@
 #include "ZKbMainWidget.h"
 #include "offscreen/OffscreenScreen.h"
 
+using phonetk::OffscreenScreen;
+
 namespace {
 
 std::vector<std::string> journal;

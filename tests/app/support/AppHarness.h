@@ -20,7 +20,7 @@ public:
     }
 
     ZApplication& app() { return *app_; }
-    OffscreenScreen& screen() { return *static_cast<OffscreenScreen*>(app_->screen()); }
+    phonetk::OffscreenScreen& screen() { return *static_cast<phonetk::OffscreenScreen*>(app_->screen()); }
     void reset() { app_.reset(); }
 
 private:

@@ -25,7 +25,7 @@ public:
 
     ZGui& gui() { return *gui_; }
     ZApplication& app() { return harness_->app(); }
-    OffscreenScreen& screen() { return harness_->screen(); }
+    phonetk::OffscreenScreen& screen() { return harness_->screen(); }
     Sandbox& box() { return box_; }
 
     // Queues a step that presses the keys (Qt::Key codes) in order.

@@ -13,6 +13,9 @@
 
 #include "ImageIO.h"
 
+using phonetk::FontEngine;
+using phonetk::ImageIO;
+
 // ---- fonts -----------------------------------------------------------------
 
 bool BoxTestFontEngine::render(char32_t cp, int, bool, Glyph* out) {

@@ -16,7 +16,7 @@
 // position exactly: each character advances CellWidth; a glyph is a solid
 // block InkWidth wide from the baseline up InkHeight rows; a blank has no
 // ink; Missing is a character the "font" lacks.
-class BoxTestFontEngine : public FontEngine {
+class BoxTestFontEngine : public phonetk::FontEngine {
 public:
     static constexpr int CellWidth = 8;
     static constexpr int Ascent = 12;
@@ -32,7 +32,7 @@ public:
 // Makes an engine current for its lifetime, then restores the default one.
 class ScopedFontEngine {
 public:
-    explicit ScopedFontEngine(std::unique_ptr<FontEngine> engine);
+    explicit ScopedFontEngine(std::unique_ptr<phonetk::FontEngine> engine);
     ~ScopedFontEngine();
 };
 

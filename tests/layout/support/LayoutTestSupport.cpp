@@ -8,6 +8,8 @@
 
 #include "QPainter.h"
 
+using phonetk::FontEngine;
+
 bool BlockFontEngine::render(char32_t cp, int px, bool, Glyph* out) {
     out->advance = advance(px);
     if (cp == U' ' || cp == U'\t') return true;

@@ -17,7 +17,7 @@
 // advances size / 2 + 1 pixels; ascent is size - size / 4, descent size / 4,
 // leading 2; a glyph is a solid block one pixel narrower than its advance
 // from the baseline up to the ascent; blanks have no ink.
-class BlockFontEngine : public FontEngine {
+class BlockFontEngine : public phonetk::FontEngine {
 public:
     static int advance(int px) { return px / 2 + 1; }
     static int ascent(int px) { return px - px / 4; }

@@ -15,6 +15,8 @@
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
 
+using phonetk::InputEvent;
+
 void AppTest::SetUp() {
     setenv("QWS_DISPLAY", "offscreen", 1);
     unsetenv("QWS_OFFSCREEN_SCRIPT");

@@ -23,7 +23,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    OffscreenScreen& screen() { return *static_cast<OffscreenScreen*>(qApp->screen()); }
+    phonetk::OffscreenScreen& screen() { return *static_cast<phonetk::OffscreenScreen*>(qApp->screen()); }
     // Presses and releases a key through the screen and lets the
     // application handle it.
     void press(int key);

@@ -26,7 +26,7 @@ public:
     ~Phone();
 
     ZApplication& app() { return *app_; }
-    OffscreenScreen& screen() { return *static_cast<OffscreenScreen*>(app_->screen()); }
+    phonetk::OffscreenScreen& screen() { return *static_cast<phonetk::OffscreenScreen*>(app_->screen()); }
 
     // Posts a key (press and release) and runs one turn, which delivers it.
     void press(int key, const QString& text = QString());
