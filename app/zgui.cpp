@@ -93,7 +93,7 @@ QString currentFolder() {
 void ZGui::runSetUp() {
     // A shell runs the fixed command, as system() would, but the script gets
     // only the standard streams and the status channel.
-    ChildProgram setUp("/bin/sh", QStringList{"-c", "exec ./install.sh"});
+    phonetk::ChildProgram setUp("/bin/sh", QStringList{"-c", "exec ./install.sh"});
     QString lastError;
     setUp.setStatusChannel(statusVariable, [&lastError](const QString& line) {
         const QString text = errorText(line);
@@ -101,16 +101,16 @@ void ZGui::runSetUp() {
     });
     // The set-up script may talk to the user on the terminal.
     QApplication::ScreenPause pause;
-    const ChildProgram::Result r = setUp.run();
+    const phonetk::ChildProgram::Result r = setUp.run();
     if (r.succeeded() || r.stopped || QEventLoop::quitRequested()) return;
     QString why = lastError;
     if (why.isEmpty()) {
-        if (r.outcome == ChildProgram::Outcome::Exited && r.exitCode == 127)
+        if (r.outcome == phonetk::ChildProgram::Outcome::Exited && r.exitCode == 127)
             why = "./install.sh is missing";
-        else if (r.outcome == ChildProgram::Outcome::Exited && r.exitCode == 126)
+        else if (r.outcome == phonetk::ChildProgram::Outcome::Exited && r.exitCode == 126)
             why = "./install.sh cannot be run";
         else
-            why = QString("./install.sh ") + ChildProgram::describe(r);
+            why = QString("./install.sh ") + phonetk::ChildProgram::describe(r);
     }
     if (qApp->terminalGivenAway()) {
         // Its output is on the terminal: leave it there until a key.
@@ -354,9 +354,9 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
     for (const QString& a : formatArguments) arguments.append(a);
     arguments.append(outputFile);
 
-    ChildProgram converter("./ffmpeg", arguments);
+    phonetk::ChildProgram converter("./ffmpeg", arguments);
     QString lastError;
-    Screen* screen = qApp->screen();
+    phonetk::Screen* screen = qApp->screen();
     converter.setStatusChannel(statusVariable, [&](const QString& line) {
         const QString text = errorText(line);
         if (!text.isEmpty()) lastError = text;
@@ -372,7 +372,7 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
 
     // The menus just closed leave the screen before the converter starts.
     qApp->flush();
-    ChildProgram::Result r;
+    phonetk::ChildProgram::Result r;
     {
         // The converter owns the terminal while it runs (it may ask before
         // overwriting a file).
@@ -386,13 +386,13 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
 
     QString why = lastError;
     if (why.isEmpty()) {
-        if (r.outcome == ChildProgram::Outcome::NotStarted && r.error == ENOENT)
+        if (r.outcome == phonetk::ChildProgram::Outcome::NotStarted && r.error == ENOENT)
             why = "./ffmpeg is missing; run ./install.sh";
-        else if (r.outcome == ChildProgram::Outcome::NotStarted &&
+        else if (r.outcome == phonetk::ChildProgram::Outcome::NotStarted &&
                  (r.error == EACCES || r.error == ENOEXEC))
             why = "./ffmpeg is not a program that can be run; run ./install.sh";
         else
-            why = QString("./ffmpeg ") + ChildProgram::describe(r);
+            why = QString("./ffmpeg ") + phonetk::ChildProgram::describe(r);
     }
     showMessage(QString("Conversion failed: ") + why);
 }

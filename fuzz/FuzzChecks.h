@@ -12,7 +12,7 @@ inline void fuzzCheck(bool cond) {
 
 // What every decoded image must satisfy (maxSide: the bound it was decoded
 // with); touches every pixel so that the sanitizers see any bad buffer.
-inline void checkDecoded(const QImage& img, int maxSide = ImageIO::MaxDimension) {
+inline void checkDecoded(const QImage& img, int maxSide = phonetk::ImageIO::MaxDimension) {
     if (img.isNull()) return;
     fuzzCheck(img.width() > 0 && img.height() > 0);
     fuzzCheck(img.width() <= maxSide && img.height() <= maxSide);
@@ -24,8 +24,8 @@ inline void checkDecoded(const QImage& img, int maxSide = ImageIO::MaxDimension)
     // Small images also go through the encoder and back unchanged.
     if (static_cast<long>(img.width()) * img.height() <= 64 * 64) {
         std::vector<uint8_t> png;
-        fuzzCheck(ImageIO::encodePng(img, &png));
-        fuzzCheck(ImageIO::decodePng(png.data(), png.size()) == img);
+        fuzzCheck(phonetk::ImageIO::encodePng(img, &png));
+        fuzzCheck(phonetk::ImageIO::decodePng(png.data(), png.size()) == img);
         fuzzCheck(!img.scaled(7, 5).isNull());
     }
 }

@@ -6,6 +6,8 @@
 
 #include "FuzzChecks.h"
 
+using phonetk::ImageIO;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QImage img = ImageIO::decodeGif(data, size, ImageIO::IconMaxSide);
     checkDecoded(img, ImageIO::IconMaxSide);

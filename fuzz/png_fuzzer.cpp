@@ -4,6 +4,8 @@
 
 #include "FuzzChecks.h"
 
+using phonetk::ImageIO;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QImage img = ImageIO::decodePng(data, size);
     checkDecoded(img);

@@ -13,6 +13,8 @@
 #include "QPainter.h"
 #include "RichText.h"
 
+using phonetk::RichText;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The font file named directly: no fontconfig set-up in every process.
     const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

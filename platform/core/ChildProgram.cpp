@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace phonetk {
+
 namespace {
 
 // The descriptor number the child finds its status channel at.
@@ -205,3 +207,5 @@ QString ChildProgram::describe(const Result& r) {
     }
     return QString("could not be started: ") + std::strerror(r.error);
 }
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 #include "QString.h"
 #include "QStringList.h"
 
+namespace phonetk {
+
 // Runs another program and waits for it while the event loop stays alive.
 //
 // The program is started directly with an argument vector: no shell sees the
@@ -63,3 +65,5 @@ private:
     std::string partial_;
     int graceMs_ = 3000;
 };
+
+}  // namespace phonetk

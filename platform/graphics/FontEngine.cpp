@@ -4,6 +4,8 @@
 
 #include "FreeTypeFontEngine.h"
 
+namespace phonetk {
+
 namespace {
 
 std::unique_ptr<FontEngine>& slot() {
@@ -76,3 +78,5 @@ FontEngine::Glyph FontEngine::missingGlyph(int pixelSize, bool bold) {
     }
     return g;
 }
+
+}  // namespace phonetk

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace phonetk {
+
 // Where text drawing gets its glyphs and line metrics from. One engine serves
 // the whole process (current()); the FreeType engine is the default, and
 // another one — for example a fixed grid of character cells for a terminal
@@ -69,3 +71,5 @@ private:
     std::unordered_map<uint64_t, Glyph> glyphs;
     std::unordered_map<uint64_t, Metrics> metricCache;
 };
+
+}  // namespace phonetk

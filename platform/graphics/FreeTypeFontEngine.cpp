@@ -20,6 +20,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace phonetk {
+
 namespace {
 
 constexpr const char* FallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -192,3 +194,5 @@ bool FreeTypeFontEngine::render(char32_t cp, int pixelSize, bool bold, Glyph* ou
     }
     return true;
 }
+
+}  // namespace phonetk

@@ -5,6 +5,8 @@
 
 #include "FontEngine.h"
 
+namespace phonetk {
+
 // The default font engine: DejaVu Sans (and DejaVu Sans Bold) rendered by
 // FreeType with anti-aliasing and light hinting.
 //
@@ -29,3 +31,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+}  // namespace phonetk

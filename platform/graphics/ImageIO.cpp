@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace phonetk {
+
 namespace {
 
 bool sizeAllowed(int64_t w, int64_t h, int maxSide) {
@@ -358,3 +360,5 @@ bool ImageIO::writePng(const QImage& image, const char* path) {
     }
     return true;
 }
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 
 #include "QImage.h"
 
+namespace phonetk {
+
 // Reading and writing image files: PNG through libpng, GIF through giflib.
 // The decoder is chosen by the data's leading bytes, never by a file name.
 // Every decoder refuses images larger than a bound in either direction
@@ -47,3 +49,5 @@ public:
     static bool encodePng(const QImage& image, std::vector<uint8_t>* out);
     static bool writePng(const QImage& image, const char* path);
 };
+
+}  // namespace phonetk

@@ -6,6 +6,9 @@
 #include "Qt.h"
 #include "TextLayout.h"
 
+using phonetk::FontEngine;
+using phonetk::TextLayout;
+
 namespace {
 
 const FontEngine::Metrics& metricsOf(const QFont& f) {

@@ -5,6 +5,8 @@
 
 #include "ImageIO.h"
 
+using phonetk::ImageIO;
+
 QImage::QImage(int w, int h, Format format) {
     if (w <= 0 || h <= 0 || w > MaxDimension || h > MaxDimension) return;
     if (static_cast<int64_t>(w) * h > MaxPixels) return;

@@ -8,6 +8,9 @@
 #include "Qt.h"
 #include "TextLayout.h"
 
+using phonetk::FontEngine;
+using phonetk::TextLayout;
+
 namespace {
 
 inline uint32_t div255(uint32_t x) {

@@ -11,6 +11,9 @@
 #include "ImageIO.h"
 #include "ToolkitResources.h"
 
+using phonetk::ImageIO;
+using phonetk::ToolkitResources;
+
 namespace {
 
 bool isRegularFile(const char* path) {

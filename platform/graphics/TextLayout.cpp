@@ -5,6 +5,8 @@
 #include "FontEngine.h"
 #include "Qt.h"
 
+namespace phonetk {
+
 namespace {
 
 int floorDiv2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
@@ -148,3 +150,5 @@ TextLayout::TextLayout(const QFont& font, const QRect& r, int flags, const QStri
     }
     bounds = QRect(left, top, right - left, total);
 }
+
+}  // namespace phonetk

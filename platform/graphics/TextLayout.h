@@ -7,6 +7,8 @@
 #include "QRect.h"
 #include "QString.h"
 
+namespace phonetk {
+
 // Breaks text into lines and places them in a rectangle, for QPainter's
 // drawText() and QFontMetrics' boundingRect().
 //
@@ -43,3 +45,5 @@ private:
     std::vector<Line> ls;
     QRect bounds;
 };
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace phonetk {
+
 namespace {
 
 QString& overrideDir() {
@@ -51,3 +53,5 @@ QString ToolkitResources::find(const QString& bareName) {
     if (::stat(path.latin1(), &st) != 0 || !S_ISREG(st.st_mode)) return QString();
     return path;
 }
+
+}  // namespace phonetk

@@ -2,6 +2,8 @@
 
 #include "QString.h"
 
+namespace phonetk {
+
 // The folder of named toolkit resources: pictures that programs ask for by a
 // bare file name ("Dialog_Question_Mark.gif") rather than by a path.
 class ToolkitResources {
@@ -16,3 +18,5 @@ public:
     // string when the name holds a "/" or no such file is there.
     static QString find(const QString& bareName);
 };
+
+}  // namespace phonetk

@@ -2,6 +2,8 @@
 
 #include "ToolkitResources.h"
 
+using phonetk::ToolkitResources;
+
 QPixmap RES_ICON_Reader::getIcon(const char* name, bool) const {
     if (!name || !*name) return QPixmap();
     // Only the resource folder counts: a file of the same name in the

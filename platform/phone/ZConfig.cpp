@@ -17,6 +17,8 @@
 
 #include "ZConfigLock.h"
 
+using phonetk::ZConfigLock;
+
 namespace {
 
 // -- Reading and parsing ------------------------------------------------------

@@ -6,7 +6,9 @@
 #include "QString.h"
 #include "QStringList.h"
 
+namespace phonetk {
 class ZConfigLock;
+}
 
 // A configuration file of groups of KEY = value entries.
 //
@@ -115,5 +117,5 @@ public:
 private:
     QString path;
     bool create;
-    std::shared_ptr<ZConfigLock> lock;
+    std::shared_ptr<phonetk::ZConfigLock> lock;
 };

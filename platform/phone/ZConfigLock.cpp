@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+namespace phonetk {
+
 namespace {
 
 using Key = std::pair<dev_t, ino_t>;
@@ -63,3 +65,5 @@ ZConfigLock::~ZConfigLock() {
     if (const auto it = r.find({dev, ino}); it != r.end() && it->second.expired()) r.erase(it);
     ::close(fd);  // releases the lock
 }
+
+}  // namespace phonetk

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace phonetk {
+
 // An exclusive lock between processes (flock) on a folder, held as long as a
 // handle to it lives. Handles on one folder within a process share one lock,
 // so they never wait for each other; the first one waits for other processes.
@@ -25,3 +27,5 @@ private:
     dev_t dev;
     ino_t ino;
 };
+
+}  // namespace phonetk

@@ -12,6 +12,8 @@
 #include "ZSoftKey.h"
 #include "ZStyle.h"
 
+using phonetk::TextLayout;
+
 namespace {
 
 constexpr int TitleHeight = 22;

@@ -3,6 +3,8 @@
 #include "QPoint.h"
 #include "QString.h"
 
+namespace phonetk {
+
 // One piece of input as a screen reads it, before the application turns it
 // into an event for a widget. Key codes are the toolkit's (Qt::Key).
 struct InputEvent {
@@ -43,3 +45,5 @@ struct InputEvent {
         return e;
     }
 };
+
+}  // namespace phonetk

@@ -2,6 +2,8 @@
 
 #include "Qt.h"
 
+namespace phonetk {
+
 namespace {
 
 struct Named {
@@ -33,3 +35,5 @@ int KeyNames::keyForCharacter(char16_t c) {
     if (c >= 0x20 && c < 0x7F) return c;
     return Qt::Key_unknown;
 }
+
+}  // namespace phonetk

@@ -2,6 +2,8 @@
 
 #include "QString.h"
 
+namespace phonetk {
+
 // Names of keys for scripts and documentation ("Left", "F1", "Enter", "a").
 class KeyNames {
 public:
@@ -10,3 +12,5 @@ public:
     // The key code a typed character produces (letters: the upper-case code).
     static int keyForCharacter(char16_t c);
 };
+
+}  // namespace phonetk

@@ -9,6 +9,8 @@
 #include "sdl/SdlScreen.h"
 #include "terminal/TerminalScreen.h"
 
+namespace phonetk {
+
 std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
     const char* choice = std::getenv("QWS_DISPLAY");
     if (choice && std::strcmp(choice, "offscreen") == 0) {
@@ -47,3 +49,5 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
             " is not a screen: use sdl, terminal or offscreen";
     return nullptr;
 }
+
+}  // namespace phonetk

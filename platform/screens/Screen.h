@@ -10,6 +10,8 @@
 
 class QImage;
 
+namespace phonetk {
+
 // Where the phone screen appears and where its input comes from. The
 // application paints a frame of size() pixels and hands it over with
 // present(); it asks for input with waitForInput(). A screen knows nothing of
@@ -53,3 +55,5 @@ public:
     // On failure returns null and sets error to a one-line explanation.
     static std::unique_ptr<Screen> create(const QSize& size, QString& error);
 };
+
+}  // namespace phonetk

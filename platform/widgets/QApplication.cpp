@@ -14,6 +14,9 @@
 #include "QWidget.h"
 #include "Screen.h"
 
+using phonetk::InputEvent;
+using phonetk::Screen;
+
 QApplication* qApp = nullptr;
 
 namespace {

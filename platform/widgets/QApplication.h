@@ -12,8 +12,9 @@
 #include "QStringList.h"
 
 class QWidget;
+namespace phonetk {
 class Screen;
-struct InputEvent;
+}
 
 // The GUI application: the screen, the stack of windows, painting and input.
 //
@@ -53,7 +54,7 @@ public:
     QWidget* focusWidget() const;
     const std::vector<QWidget*>& windows() const { return windows_; }
 
-    Screen* screen() const { return screen_.get(); }
+    phonetk::Screen* screen() const { return screen_.get(); }
     QSize screenSize() const;
     // The frame as last painted (for screenshots and tests).
     const QImage& frame() const { return frame_; }
@@ -65,7 +66,7 @@ public:
     // travel on to its parent widgets. True when someone took it.
     static bool sendEvent(QObject* receiver, QEvent* e);
     // Turns one piece of screen input into events.
-    void deliver(const InputEvent& input);
+    void deliver(const phonetk::InputEvent& input);
 
     // A child program is about to use the terminal: the screen steps aside
     // for the lifetime of this object. A screen that shares the terminal is
@@ -99,11 +100,11 @@ private:
 
     int& argc_;
     char** argv_;
-    std::unique_ptr<Screen> screen_;
+    std::unique_ptr<phonetk::Screen> screen_;
     QImage frame_;
     QRect dirty_;
     std::vector<QWidget*> windows_;   // bottom to top
-    std::deque<InputEvent> pending_;  // input read but not yet delivered
+    std::deque<phonetk::InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
     int pauses_ = 0;  // ScreenPause objects alive
     // PHONETK_FIRST_FRAME_FD: a descriptor that gets the resident set size

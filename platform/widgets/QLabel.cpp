@@ -9,6 +9,8 @@
 #include "Qt.h"
 #include "RichText.h"
 
+using phonetk::RichText;
+
 namespace {
 
 constexpr int HorizontalMask = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter;

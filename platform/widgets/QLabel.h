@@ -7,7 +7,9 @@
 #include "QString.h"
 #include "QWidget.h"
 
+namespace phonetk {
 class RichText;
+}
 
 // Shows a text or a picture.
 //
@@ -72,7 +74,7 @@ public:
     int heightForWidth(int w) const;
 
     // The parsed rich text, or null when the label does not show rich text.
-    const RichText* richText() const;
+    const phonetk::RichText* richText() const;
 
     static constexpr int DefaultWrapWidth = 240;
 
@@ -102,6 +104,6 @@ private:
     bool scaled_ = false;
     QColor color_;
     // Built for the font it was laid out with; rebuilt when that changes.
-    mutable std::unique_ptr<RichText> doc_;
+    mutable std::unique_ptr<phonetk::RichText> doc_;
     mutable QFont docFont_;
 };

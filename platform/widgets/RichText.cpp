@@ -8,6 +8,8 @@
 #include "Qt.h"
 #include "TextLayout.h"
 
+namespace phonetk {
+
 namespace {
 
 // Font size steps reach this far from the base size either way.
@@ -600,3 +602,5 @@ void RichText::draw(QPainter& p, const QRect& r, int flags, const QColor& color)
     }
     p.restore();
 }
+
+}  // namespace phonetk

@@ -14,6 +14,8 @@
 
 class QPainter;
 
+namespace phonetk {
+
 // A small subset of HTML, as labels show it: text that begins with "<qt>".
 //
 // What it understands:
@@ -120,3 +122,5 @@ private:
     static constexpr size_t CachedLayouts = 4;
     mutable std::list<std::pair<int, Layout>> cache_;
 };
+
+}  // namespace phonetk

@@ -15,6 +15,8 @@
 #include "ZMessageDlg.h"
 #include "zgui.h"
 
+using phonetk::InputEvent;
+
 namespace {
 
 using Args = std::vector<std::string>;

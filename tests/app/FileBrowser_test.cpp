@@ -24,6 +24,8 @@
 #include "TempDir.h"
 #include "offscreen/OffscreenScreen.h"
 
+using phonetk::OffscreenScreen;
+
 namespace fs = std::filesystem;
 
 namespace {

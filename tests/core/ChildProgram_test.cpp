@@ -17,6 +17,8 @@
 
 #include "QEventLoop.h"
 
+using phonetk::ChildProgram;
+
 namespace {
 
 // A private folder that is the working directory while the object lives.

@@ -8,6 +8,9 @@
 #include "FixedGridFont.h"
 #include "PixelProbes.h"
 
+using phonetk::FontEngine;
+using phonetk::FreeTypeFontEngine;
+
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;

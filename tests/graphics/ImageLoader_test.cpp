@@ -12,6 +12,8 @@
 #include "PixelProbes.h"
 #include "TempDir.h"
 
+using phonetk::ImageIO;
+
 namespace {
 
 QImage decode(const std::vector<uint8_t>& bytes) {

@@ -21,6 +21,10 @@
 #include "ImageFiles.h"
 #include "TempDir.h"
 
+using phonetk::ImageIO;
+using phonetk::RichText;
+using phonetk::ToolkitResources;
+
 namespace {
 
 std::vector<uint8_t> solidPng(int w, int h, QRgb color) {

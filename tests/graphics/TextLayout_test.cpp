@@ -10,6 +10,8 @@
 #include "FixedGridFont.h"
 #include "PixelProbes.h"
 
+using phonetk::TextLayout;
+
 namespace {
 
 constexpr QRgb Paper = 0xffffffff;

@@ -15,6 +15,8 @@
 #include "QImage.h"
 #include "ToolkitResources.h"
 
+using phonetk::ToolkitResources;
+
 namespace {
 
 // A 1x1 GIF whose one pixel is colour 0 of its table: pure red.

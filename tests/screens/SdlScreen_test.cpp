@@ -17,6 +17,10 @@
 #include "Qt.h"
 #include "XMessages.h"
 
+using phonetk::InputEvent;
+using phonetk::Screen;
+using phonetk::SdlScreen;
+
 namespace {
 
 class PrivateXServer {

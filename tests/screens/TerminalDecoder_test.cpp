@@ -7,6 +7,9 @@
 #include "Qt.h"
 #include "terminal/TerminalInputDecoder.h"
 
+using phonetk::InputEvent;
+using phonetk::TerminalInputDecoder;
+
 namespace {
 
 struct Key {

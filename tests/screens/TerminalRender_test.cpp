@@ -14,6 +14,12 @@
 #include "terminal/CellGrid.h"
 #include "terminal/TerminalRenderer.h"
 
+using phonetk::Cell;
+using phonetk::CellFontEngine;
+using phonetk::CellGrid;
+using phonetk::FontEngine;
+using phonetk::TerminalRenderer;
+
 namespace {
 
 constexpr QRgb White = 0xffffffffu;

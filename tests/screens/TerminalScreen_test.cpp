@@ -19,6 +19,9 @@
 #include <string>
 #include <thread>
 
+using phonetk::InputEvent;
+using phonetk::TerminalScreen;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

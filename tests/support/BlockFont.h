@@ -8,7 +8,7 @@
 // leading 2; a glyph is a solid block one pixel narrower than its advance
 // from the baseline up to the ascent; blanks have no ink. Make it current
 // with ScopedFontEngine (FixedGridFont.h).
-class BlockFont : public FontEngine {
+class BlockFont : public phonetk::FontEngine {
 public:
     static int advance(int px) { return px / 2 + 1; }
     static int ascent(int px) { return px - px / 4; }

@@ -1,5 +1,7 @@
 #include "FixedGridFont.h"
 
+using phonetk::FontEngine;
+
 bool FixedGridFont::render(char32_t cp, int, bool, Glyph* out) {
     if (cp == Missing) return false;
     out->advance = CellWidth;

@@ -8,7 +8,7 @@
 // position exactly: each character advances CellWidth; a glyph is a solid
 // block InkWidth wide from the baseline up InkHeight rows; a blank has no
 // ink; Missing is a character the "font" lacks. The pixel size is ignored.
-class FixedGridFont : public FontEngine {
+class FixedGridFont : public phonetk::FontEngine {
 public:
     static constexpr int CellWidth = 8;
     static constexpr int Ascent = 12;
@@ -24,7 +24,7 @@ public:
 // Makes an engine current for its lifetime, then restores the default one.
 class ScopedFontEngine {
 public:
-    explicit ScopedFontEngine(std::unique_ptr<FontEngine> engine);
+    explicit ScopedFontEngine(std::unique_ptr<phonetk::FontEngine> engine);
     ~ScopedFontEngine();
     ScopedFontEngine(const ScopedFontEngine&) = delete;
     ScopedFontEngine& operator=(const ScopedFontEngine&) = delete;

@@ -10,7 +10,12 @@
 #include "QPoint.h"
 #include "QString.h"
 #include "ZApplication.h"
+#include "InputEvent.h"
 #include "offscreen/OffscreenScreen.h"
+
+// Tests drive the offscreen screen with input events by their short names.
+using phonetk::InputEvent;
+using phonetk::OffscreenScreen;
 
 // An application on the offscreen screen. Input is real: keys and clicks go
 // into the screen's queue and reach the widgets through the event loop.

@@ -22,6 +22,8 @@
 #include "SizedWidget.h"
 #include "TempDir.h"
 
+using phonetk::RichText;
+
 namespace {
 
 using Block = BlockFont;

@@ -15,6 +15,8 @@
 #include "OffscreenApp.h"
 #include "offscreen/OffscreenScreen.h"
 
+using phonetk::OffscreenScreen;
+
 namespace {
 
 std::vector<std::string> journal;

@@ -17,6 +17,8 @@
 #include "PixelProbes.h"
 #include "TempDir.h"
 
+using phonetk::RichText;
+
 namespace {
 
 using Block = BlockFont;

@@ -8,6 +8,8 @@
 #include "KeyNames.h"
 #include "Qt.h"
 
+namespace phonetk {
+
 OffscreenScreen::OffscreenScreen(const QSize& size) : size_(size), frame_(size.width(), size.height()) {}
 
 void OffscreenScreen::present(const QImage& frame, const QRect& dirty) {
@@ -99,3 +101,5 @@ bool OffscreenScreen::runScriptLine(const std::string& line) {
     }
     return false;
 }
+
+}  // namespace phonetk

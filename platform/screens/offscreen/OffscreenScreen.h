@@ -7,6 +7,8 @@
 #include "QImage.h"
 #include "Screen.h"
 
+namespace phonetk {
+
 // A screen in memory: the frame is kept in an image, input is injected.
 //
 // Tests post input with postKey()/postText()/postClick(), or queue steps with
@@ -62,3 +64,5 @@ private:
     QString title_;
     QString status_;
 };
+
+}  // namespace phonetk

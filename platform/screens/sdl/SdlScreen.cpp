@@ -14,6 +14,8 @@
 #include "Qt.h"
 #include "sdl/WindowConnection.h"
 
+namespace phonetk {
+
 namespace {
 
 int specialKey(SDL_Keycode sym) {
@@ -319,3 +321,5 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             break;
     }
 }
+
+}  // namespace phonetk

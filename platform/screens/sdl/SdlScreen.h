@@ -8,6 +8,8 @@
 
 struct SDL_Window;
 
+namespace phonetk {
+
 // The phone screen in a desktop window, with keyboard and mouse input.
 //
 // The window opens at an integer scale: by default 2, or the largest that
@@ -60,3 +62,5 @@ private:
     std::string statusText_;
     int connection_ = -1;  // the X connection's descriptor, -1 when unknown
 };
+
+}  // namespace phonetk

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+namespace phonetk {
+
 int windowConnection(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
@@ -14,3 +16,5 @@ int windowConnection(SDL_Window* window) {
 #endif
     return -1;
 }
+
+}  // namespace phonetk

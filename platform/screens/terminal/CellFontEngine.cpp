@@ -2,6 +2,8 @@
 
 #include "QImage.h"
 
+namespace phonetk {
+
 namespace {
 
 // The two left columns stay background: a text cursor drawn there (a bar at
@@ -95,3 +97,5 @@ bool CellFontEngine::read(const QImage& image, int x, int y, char32_t* cp, QRgb*
     }
     return true;
 }
+
+}  // namespace phonetk

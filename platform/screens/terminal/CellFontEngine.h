@@ -8,6 +8,8 @@
 
 class QImage;
 
+namespace phonetk {
+
 // The font of the terminal screen: every character, whatever the font size,
 // is one cell of 8x16 pixels (advance 8, line height 16), so layouts made by
 // the widgets line up with the terminal's character grid.
@@ -37,3 +39,5 @@ public:
     static bool read(const QImage& image, int x, int y, char32_t* cp, QRgb* ink,
                      bool* marked = nullptr);
 };
+
+}  // namespace phonetk

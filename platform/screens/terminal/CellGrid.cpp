@@ -8,6 +8,8 @@
 #include "terminal/CellFontEngine.h"
 #include "terminal/Utf8.h"
 
+namespace phonetk {
+
 namespace {
 
 constexpr int W = CellFontEngine::CellWidth;
@@ -157,3 +159,5 @@ std::string CellGrid::rowText(int row) const {
     for (int col = 0; col < columns_; ++col) appendUtf8(s, at(col, row).ch);
     return s;
 }
+
+}  // namespace phonetk

@@ -7,6 +7,8 @@
 
 class QImage;
 
+namespace phonetk {
+
 // One character cell of the terminal: a character, its colour and the colour
 // behind it.
 struct Cell {
@@ -48,3 +50,5 @@ private:
     int rows_ = 0;
     std::vector<Cell> cells_;
 };
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 #include "QString.h"
 #include "Qt.h"
 
+namespace phonetk {
+
 namespace {
 
 constexpr char Esc = '\x1b';
@@ -228,3 +230,5 @@ size_t TerminalInputDecoder::decodeCsi(std::vector<InputEvent>& out) {
     if (k) key(out, k);
     return end + 1;
 }
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 #include "InputEvent.h"
 #include "QPoint.h"
 
+namespace phonetk {
+
 // Turns the bytes a terminal sends in raw mode into key and mouse events.
 //
 // Keys: arrows (CSI and SS3 forms, with or without modifiers), Home, End,
@@ -57,3 +59,5 @@ private:
     int columns_ = 30;
     int rows_ = 20;
 };
+
+}  // namespace phonetk

@@ -6,6 +6,8 @@
 
 #include "terminal/Utf8.h"
 
+namespace phonetk {
+
 namespace {
 
 const char* const LongHint = "F1/Ctrl-O: left key  F2/Ctrl-X: right key  Ctrl-C: quit";
@@ -193,3 +195,5 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
     shownValid_ = true;
     return out;
 }
+
+}  // namespace phonetk

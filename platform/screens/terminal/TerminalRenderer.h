@@ -7,6 +7,8 @@
 #include "QPoint.h"
 #include "terminal/CellGrid.h"
 
+namespace phonetk {
+
 // Turns cell grids into the escape sequences that show them, centred in a
 // terminal of a given size, rewriting only the cells that changed since the
 // previous render(). A terminal too small for the grid gets a short message
@@ -57,3 +59,5 @@ private:
     std::string status_;
     bool statusChanged_ = false;
 };
+
+}  // namespace phonetk

@@ -14,6 +14,8 @@
 #include "QImage.h"
 #include "terminal/CellFontEngine.h"
 
+namespace phonetk {
+
 namespace {
 
 // How long an ESC waits for the rest of a sequence before it counts as the
@@ -308,3 +310,5 @@ void TerminalScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEv
         if (timeoutMs == 0) return;
     }
 }
+
+}  // namespace phonetk

@@ -10,6 +10,8 @@
 #include "terminal/TerminalInputDecoder.h"
 #include "terminal/TerminalRenderer.h"
 
+namespace phonetk {
+
 // The phone screen in a text terminal: 30x20 character cells, one per 8x16
 // pixels, centred, with a line of key hints below when there is room.
 //
@@ -58,3 +60,5 @@ private:
     bool inputClosed_ = false;
     std::chrono::steady_clock::time_point pendingSince_;
 };
+
+}  // namespace phonetk

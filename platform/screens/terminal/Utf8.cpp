@@ -1,5 +1,7 @@
 #include "terminal/Utf8.h"
 
+namespace phonetk {
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
     if (cp < 0x80) {
@@ -18,3 +20,5 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3f));
     }
 }
+
+}  // namespace phonetk

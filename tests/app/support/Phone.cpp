@@ -11,6 +11,8 @@
 #include "ZListBoxItem.h"
 #include "ZMessageDlg.h"
 
+using phonetk::KeyNames;
+
 namespace {
 
 FileBrowser* findBrowser(QObject* o) {

@@ -30,7 +30,7 @@ public:
         gui_ = nullptr;
     }
     ZApplication& app() { return harness_->app(); }
-    OffscreenScreen& screen() { return harness_->screen(); }
+    phonetk::OffscreenScreen& screen() { return harness_->screen(); }
     Sandbox& box() { return box_; }
 
     // Queues a step that presses the keys (Qt::Key codes) in order.
