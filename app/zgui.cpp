@@ -25,6 +25,7 @@
 #include "ZNavTabWidget.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
+#include "ZStyle.h"
 
 const QMetaObject* ZGui::staticMetaObject() {
     static const QMetaObject meta(
@@ -149,9 +150,9 @@ void ZGui::CreateWindow(QWidget*) {
 
     tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::WidgetClsID(52));
     videoList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
-    videoList->setFixedWidth(240);
+    videoList->setFixedWidth(ZStyle::ScreenWidth);
     audioList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
-    audioList->setFixedWidth(240);
+    audioList->setFixedWidth(ZStyle::ScreenWidth);
 
     QPixmap videoIcon;
     videoIcon.load(programDir + "img/video.png", nullptr, 0);

@@ -34,21 +34,6 @@ private:
     std::shared_ptr<const bool> alive_;
 };
 
-namespace {
-
-// The highlight of a list without the focus: the same colour, faint.
-QColor faintHighlight() {
-    const QColor h = ZStyle::highlight();
-    return QColor(h.red(), h.green(), h.blue(), 80);
-}
-
-QColor separatorColor() {
-    const QColor f = ZStyle::frame();
-    return QColor(f.red(), f.green(), f.blue(), 48);
-}
-
-}  // namespace
-
 const QMetaObject* ZListBox::staticMetaObject() {
     static const QMetaObject meta(
         "ZListBox", QWidget::staticMetaObject(),
@@ -269,7 +254,7 @@ QRect ZListBox::itemRect(int index) const {
     return QRect(0, y, w, ItemHeight);
 }
 
-QSize ZListBox::sizeHint() const { return QSize(240, ItemHeight * std::clamp(count(), 1, 10)); }
+QSize ZListBox::sizeHint() const { return QSize(ZStyle::ScreenWidth, ItemHeight * std::clamp(count(), 1, 10)); }
 
 void ZListBox::resizeEvent(QResizeEvent*) {
     clampTop();
@@ -289,9 +274,9 @@ void ZListBox::paintEvent(QPaintEvent*) {
         if (row.isEmpty()) break;
         const bool lit = i == current_;
         if (lit) {
-            p.fillRect(row, focused ? ZStyle::highlight() : faintHighlight());
+            p.fillRect(row, focused ? ZStyle::highlight() : ZStyle::faintHighlight());
         } else {
-            p.setPen(separatorColor());
+            p.setPen(ZStyle::rowSeparator());
             p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
         }
 
@@ -310,7 +295,7 @@ void ZListBox::paintEvent(QPaintEvent*) {
         // the list is in view and how much of it.
         const QRect track(width() - ScrollIndicatorWidth, 0, ScrollIndicatorWidth, height());
         const QColor f = ZStyle::frame();
-        p.fillRect(track, QColor(f.red(), f.green(), f.blue(), 40));
+        p.fillRect(track, ZStyle::scrollTrack());
         const int shown = numItemsVisible();
         const int length = std::max(
             12, static_cast<int>(static_cast<long long>(height()) * shown / std::max(1, count())));

@@ -16,10 +16,6 @@
 
 QApplication* qApp = nullptr;
 
-namespace {
-const QSize phoneScreen(240, 320);
-}
-
 const QMetaObject* QApplication::staticMetaObject() {
     static const QMetaObject meta(
         "QApplication", QObject::staticMetaObject(),
@@ -30,7 +26,7 @@ const QMetaObject* QApplication::staticMetaObject() {
 
 QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(argv) {
     QString error;
-    screen_ = Screen::create(phoneScreen, error);
+    screen_ = Screen::create(QSize(PhoneScreenWidth, PhoneScreenHeight), error);
     if (!screen_) {
         const char* program = argc > 0 && argv && argv[0] ? argv[0] : "program";
         std::fprintf(stderr, "%s: %s\n", program, error.utf8().c_str());
@@ -80,7 +76,9 @@ QWidget* QApplication::focusWidget() const {
     return w ? w->focusWidget() : nullptr;
 }
 
-QSize QApplication::screenSize() const { return screen_ ? screen_->size() : phoneScreen; }
+QSize QApplication::screenSize() const {
+    return screen_ ? screen_->size() : QSize(PhoneScreenWidth, PhoneScreenHeight);
+}
 
 void QApplication::addWindow(QWidget* w) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);

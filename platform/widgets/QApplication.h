@@ -31,6 +31,10 @@ class QApplication : public QObject, private QEventLoop::Driver {
 public:
     enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
 
+    // The size of the phone screen the application opens.
+    static constexpr int PhoneScreenWidth = 240;
+    static constexpr int PhoneScreenHeight = 320;
+
     QApplication(int& argc, char** argv, Type type = GuiClient);
     ~QApplication() override;
 
