@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "InputEvent.h"
 #include "QKeyEvent.h"
@@ -15,6 +16,20 @@
 #include "Screen.h"
 
 QApplication* qApp = nullptr;
+
+namespace {
+
+// Told when an application first presents a frame.
+std::function<void()>& firstFrameCallback() {
+    static std::function<void()> fn;
+    return fn;
+}
+
+}  // namespace
+
+void QApplication::whenFirstFramePresented(std::function<void()> fn) {
+    firstFrameCallback() = std::move(fn);
+}
 
 const QMetaObject* QApplication::staticMetaObject() {
     static const QMetaObject meta(
@@ -34,18 +49,12 @@ QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(ar
     }
     frame_ = QImage(screenSize().width(), screenSize().height(), QImage::Format_RGB32);
     frame_.fill(0xff000000u);
-    if (const char* fd = std::getenv("PHONETK_FIRST_FRAME_FD")) {
-        firstFrameFd_ = std::atoi(fd);
-        unsetenv("PHONETK_FIRST_FRAME_FD");
-    }
     qApp = this;
-    QEventLoop::setDriver(this);
     QEventLoop::installSignalHandlers();
 }
 
 QApplication::~QApplication() {
     QEventLoop::restoreSignalHandlers();
-    QEventLoop::setDriver(nullptr);
     // Windows still alive no longer have an application to report to.
     windows_.clear();
     screen_.reset();
@@ -137,21 +146,10 @@ void QApplication::paint() {
             if (w->isVisible()) paintTree(w, p, dirty);
     }
     screen_->present(frame_, dirty);
-    if (firstFrameFd_ >= 0) reportFirstFrame();
-}
-
-void QApplication::reportFirstFrame() {
-    // Start-up measurement: the resident set size once the first frame is out.
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
+    if (!framePresented_) {
+        framePresented_ = true;
+        if (auto fn = std::exchange(firstFrameCallback(), nullptr)) fn();
     }
-    const std::string line = std::to_string(resident * (sysconf(_SC_PAGESIZE) / 1024)) + "\n";
-    [[maybe_unused]] const ssize_t n = write(firstFrameFd_, line.data(), line.size());
-    close(firstFrameFd_);
-    firstFrameFd_ = -1;
 }
 
 void QApplication::processTurn(int timeoutMs) {

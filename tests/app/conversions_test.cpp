@@ -32,7 +32,6 @@ protected:
         gui = new ZGui(nullptr, nullptr, 0);
     }
     void TearDown() override {
-        if (QEventLoop::quitRequested()) settle();  // a quit left by a failed test
         delete gui;
         harness.reset();
         unsetenv("RECORD_FILE");

@@ -17,13 +17,9 @@ Phone::Phone() {
     unsetenv("QWS_OFFSCREEN_SCRIPT");
     argv_[0] = program_.data();
     app_ = std::make_unique<ZApplication>(argc_, argv_, QApplication::GuiClient);
-    clearQuit();
 }
 
-Phone::~Phone() {
-    clearQuit();
-    app_.reset();
-}
+Phone::~Phone() { app_.reset(); }
 
 void Phone::clearQuit() {
     if (!QEventLoop::quitRequested()) return;
