@@ -152,8 +152,6 @@ void ZListBox::removeItem(int index) {
     if (ZListItem* row = detach(index)) dispose(row);
 }
 
-ZListItem* ZListBox::takeItem(int index) { return detach(index); }
-
 void ZListBox::forgetItem(ZListItem* row) {
     if (row->retired_) {
         removed_.erase(std::remove(removed_.begin(), removed_.end(), row), removed_.end());

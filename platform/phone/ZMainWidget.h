@@ -43,7 +43,6 @@ protected:
 
 private:
     void placeChildren();
-    void childGone(QWidget* w);
 
     ZHeader::HEADER_TYPE header_;
     QString title_;
