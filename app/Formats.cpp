@@ -35,5 +35,3 @@ QStringList Format::argumentList() const {
     for (const char* a : arguments) list.append(a);
     return list;
 }
-
-const char* pageName(Format::Page page) { return page == Format::Video ? "video" : "audio"; }

@@ -30,6 +30,3 @@ const std::vector<Format>& formats();
 // The row named name; the program stops when there is none (a slot that
 // names a row that is not in the table is a programming error).
 const Format& format(const char* name);
-
-// The page's name as the README writes it ("video", "audio").
-const char* pageName(Format::Page page);

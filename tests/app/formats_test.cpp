@@ -10,6 +10,9 @@
 
 namespace {
 
+// The page's name as the README writes it.
+const char* pageName(Format::Page page) { return page == Format::Video ? "video" : "audio"; }
+
 std::string readFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
