@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ChildProgram.h"
 #include "QApplication.h"
@@ -25,6 +26,7 @@
 #include "ZNavTabWidget.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
+#include "ZStyle.h"
 
 const QMetaObject* ZGui::staticMetaObject() {
     static const QMetaObject meta(
@@ -148,9 +150,9 @@ void ZGui::CreateWindow(QWidget*) {
 
     tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::WidgetClsID(52));
     videoList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
-    videoList->setFixedWidth(240);
+    videoList->setFixedWidth(ZStyle::ScreenWidth);
     audioList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
-    audioList->setFixedWidth(240);
+    audioList->setFixedWidth(ZStyle::ScreenWidth);
 
     QPixmap videoIcon;
     videoIcon.load(programDir + "img/video.png", nullptr, 0);
@@ -216,28 +218,21 @@ void ZGui::slotCurrentChanged(QWidget*) {
     softKey->setOptMenu(ZSoftKey::LEFT, optionsMenu);
 }
 
-void ZGui::crearvcodemenu() {
-    QRect rect;
-    ZOptionsMenu* formats =
-        new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
-    formats->insertItem(QString::fromUtf8("MP4"), nullptr, nullptr, true, 0, 0);
-    formats->insertItem(QString::fromUtf8("AVI"), nullptr, nullptr, true, 1, 1);
-    formats->insertItem(QString::fromUtf8("3GP"), nullptr, nullptr, true, 2, 2);
-    formats->connectItem(0, this, SLOT(mp4()));
-    formats->connectItem(1, this, SLOT(avi()));
-    formats->connectItem(2, this, SLOT(gp3()));
-    buildOptionsMenu(formats, 2);
-}
+void ZGui::crearvcodemenu() { buildOptionsMenu(formatMenu(Format::Video), 2); }
 
-void ZGui::crearacodemenu() {
+void ZGui::crearacodemenu() { buildOptionsMenu(formatMenu(Format::Audio), 54); }
+
+ZOptionsMenu* ZGui::formatMenu(Format::Page page) {
     QRect rect;
-    ZOptionsMenu* formats =
-        new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
-    formats->insertItem(QString::fromUtf8("AC3"), nullptr, nullptr, true, 0, 0);
-    formats->insertItem(QString::fromUtf8("AMR"), nullptr, nullptr, true, 1, 1);
-    formats->connectItem(0, this, SLOT(ac3()));
-    formats->connectItem(1, this, SLOT(amr()));
-    buildOptionsMenu(formats, 54);
+    ZOptionsMenu* menu = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    int id = 0;
+    for (const Format& f : formats()) {
+        if (f.page != page) continue;
+        menu->insertItem(QString::fromUtf8(f.name), nullptr, nullptr, true, id, id);
+        menu->connectItem(id, this, (std::string("1") + f.slot).c_str());
+        ++id;
+    }
+    return menu;
 }
 
 void ZGui::buildOptionsMenu(ZOptionsMenu* formats, int skinClass) {
@@ -347,11 +342,11 @@ void ZGui::rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index) {
     }
 }
 
-void ZGui::convert(const char* format, const QStringList& formatArguments) {
+void ZGui::convert(const Format& f) {
     QStringList arguments;
     arguments.append("-i");
     arguments.append(inputFile);
-    for (const QString& a : formatArguments) arguments.append(a);
+    for (const QString& a : f.argumentList()) arguments.append(a);
     arguments.append(outputFile);
 
     phonetk::ChildProgram converter("./ffmpeg", arguments);
@@ -364,10 +359,10 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
         long total = 0;
         if (std::sscanf(line.latin1(), "progress %ld %ld", &done, &total) != 2 || done < 0) return;
         if (total > 0)
-            screen->setStatusText(QString(format) + " " +
+            screen->setStatusText(QString(f.name) + " " +
                                   QString::number(std::min(100L, done * 100 / total)) + "%");
         else
-            screen->setStatusText(QString(format) + " " + QString::number(done / 1000) + " s");
+            screen->setStatusText(QString(f.name) + " " + QString::number(done / 1000) + " s");
     });
 
     // The menus just closed leave the screen before the converter starts.
@@ -377,7 +372,7 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
         // The converter owns the terminal while it runs (it may ask before
         // overwriting a file).
         QApplication::ScreenPause pause;
-        screen->setStatusText(format);
+        screen->setStatusText(f.name);
         r = converter.run();
         screen->setStatusText(QString());
     }
@@ -397,20 +392,10 @@ void ZGui::convert(const char* format, const QStringList& formatArguments) {
     showMessage(QString("Conversion failed: ") + why);
 }
 
-void ZGui::mp4() {
-    convert("MP4",
-            {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"});
-}
-
-void ZGui::avi() { convert("AVI", {"-f", "avi"}); }
-
-void ZGui::gp3() {
-    convert("3GP", {"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000",
-                    "-ac", "1", "-ab", "15.85k"});
-}
-
-void ZGui::ac3() { convert("AC3", {"-acodec", "ac3"}); }
-
-void ZGui::amr() {
-    convert("AMR", {"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"});
-}
+// One slot per row of the format table (the menus connect to them by the
+// row's slot name).
+void ZGui::mp4() { convert(format("MP4")); }
+void ZGui::avi() { convert(format("AVI")); }
+void ZGui::gp3() { convert(format("3GP")); }
+void ZGui::ac3() { convert(format("AC3")); }
+void ZGui::amr() { convert(format("AMR")); }

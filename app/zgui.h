@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Formats.h"
 #include "QString.h"
 #include "ZKbMainWidget.h"
 
-class QStringList;
 class ZListBox;
 class ZListBoxItem;
 class ZNavTabWidget;
@@ -64,6 +64,9 @@ private:
 
     // The "Input file" and "Output file" heading rows of one page.
     void addHeadingRows(ZListBox* list, ZListBoxItem*& inputItem, ZListBoxItem*& outputItem);
+    // The page's format menu: the page's rows of the format table, each
+    // connected to its slot.
+    ZOptionsMenu* formatMenu(Format::Page page);
     // The options menu around a page's format menu, stored in optionsMenu.
     void buildOptionsMenu(ZOptionsMenu* formats, int skinClass);
     // A message box with the title "Title", run until closed.
@@ -72,11 +75,11 @@ private:
     // shows the path as text (QString::bytesToText).
     void addPathRow(ZListBox* list, ZListBoxItem*& member, ZListBoxItem* heading,
                     const QString& path);
-    // Runs ./ffmpeg with "-i", the input path, a format's arguments and the
+    // Runs ./ffmpeg with "-i", the input path, the format's arguments and the
     // output path, and waits for it while the window stays painted; its
     // progress is shown as the screen's status text (format and percentage).
     // A failure is reported in a message box.
-    void convert(const char* format, const QStringList& formatArguments);
+    void convert(const Format& format);
     // Runs ./install.sh through the shell; a failure is held on the terminal
     // or shown in a box once the window is up.
     void runSetUp();

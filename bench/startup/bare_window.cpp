@@ -1,6 +1,7 @@
 // The baseline: the least a program can do to put a 240x320 frame (at 2x) in
 // an SDL2 window, with the same settings Trivane's window screen uses. Reports
-// like Trivane does through PHONETK_FIRST_FRAME_FD, then waits to be killed.
+// like the program the benchmark makes of Trivane does through
+// PHONETK_FIRST_FRAME_FD, then waits to be killed.
 #include <SDL.h>
 #include <unistd.h>
 

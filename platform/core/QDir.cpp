@@ -195,8 +195,6 @@ QDir::QDir(const QString& path, const QString& nameFilter, int sortSpec, int fil
 
 void QDir::setPath(const QString& path) { dirPath = path.isEmpty() ? QString(".") : path; }
 
-void QDir::setNameFilter(const QString& nameFilter) { nameFilt = nameFilter; }
-
 void QDir::setFilter(int f) { filterSpec = f == DefaultFilter ? int(All) : f; }
 
 void QDir::setSorting(int s) { sortSpec = s == DefaultSort ? int(Name | IgnoreCase) : s; }

@@ -78,7 +78,6 @@ public:
     QString canonicalPath() const;
 
     QString nameFilter() const { return nameFilt; }
-    void setNameFilter(const QString& nameFilter);
     int filter() const { return filterSpec; }
     void setFilter(int filterSpec);
     int sorting() const { return sortSpec; }

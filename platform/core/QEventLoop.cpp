@@ -19,20 +19,18 @@ struct DeferredDelete {
     int level;
 };
 
-struct LoopState {
-    QEventLoop::Driver* driver = nullptr;
-    int level = 0;
-    bool quitNow = false;
-    bool exitInnermost = false;
-    int exitCode = 0;
+// Work handed to the loop, whichever state is in use.
+struct Queues {
     std::deque<std::function<void()>> posted;
     std::vector<DeferredDelete> deferred;
 };
 
-LoopState& state() {
-    static LoopState s;
-    return s;
+Queues& queues() {
+    static Queues q;
+    return q;
 }
+
+QEventLoop::State* current = nullptr;
 
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t pendingSignal = 0;
@@ -59,63 +57,78 @@ void onQuitSignal(int sig) {
 
 }  // namespace
 
-void QEventLoop::setDriver(Driver* driver) { state().driver = driver; }
+QEventLoop::State::State(Driver* driver) : driver_(driver), previous_(current) { current = this; }
+
+QEventLoop::State::~State() {
+    // States end in the reverse order of their making.
+    if (current == this) current = previous_;
+}
+
+QEventLoop::State& QEventLoop::state() {
+    if (!current) {
+        // No application: the loop's own state, made once and kept (it
+        // installs itself, under any made later).
+        static State own;
+    }
+    return *current;
+}
 
 int QEventLoop::exec() {
     auto& s = state();
-    s.quitNow = false;
-    s.exitCode = 0;
+    s.quitNow_ = false;
+    s.exitCode_ = 0;
     lastQuitSignal = 0;
     enterLoop();
     // The program is past its loop: events may be processed again by hand.
-    s.quitNow = false;
-    return s.exitCode;
+    s.quitNow_ = false;
+    return s.exitCode_;
 }
 
 void QEventLoop::enterLoop() {
     auto& s = state();
-    ++s.level;
-    s.exitInnermost = false;
-    while (!s.quitNow && !s.exitInnermost) turn(true);
-    s.exitInnermost = false;
-    --s.level;
+    ++s.level_;
+    s.exitInnermost_ = false;
+    while (!s.quitNow_ && !s.exitInnermost_) turn(true);
+    s.exitInnermost_ = false;
+    --s.level_;
 }
 
 void QEventLoop::exitLoop() {
-    if (state().level > 0) state().exitInnermost = true;
+    if (state().level_ > 0) state().exitInnermost_ = true;
     wake();
 }
 
 void QEventLoop::quit(int code) {
     auto& s = state();
-    s.quitNow = true;
-    s.exitCode = code;
+    s.quitNow_ = true;
+    s.exitCode_ = code;
     wake();
 }
 
-bool QEventLoop::quitRequested() { return state().quitNow; }
+bool QEventLoop::quitRequested() { return state().quitNow_; }
 
-bool QEventLoop::exitPending() { return state().quitNow || state().exitInnermost; }
+bool QEventLoop::exitPending() { return state().quitNow_ || state().exitInnermost_; }
 
-int QEventLoop::loopLevel() { return state().level; }
+int QEventLoop::loopLevel() { return state().level_; }
 
 void QEventLoop::processEvents() { turn(false); }
 
 void QEventLoop::postCall(std::function<void()> fn) {
-    state().posted.push_back(std::move(fn));
+    queues().posted.push_back(std::move(fn));
     wake();
 }
 
 void QEventLoop::postDeferredDelete(QObject* object) {
     auto& s = state();
-    for (const auto& d : s.deferred)
+    auto& q = queues();
+    for (const auto& d : q.deferred)
         if (d.object == object) return;
-    s.deferred.push_back({object, s.level});
+    q.deferred.push_back({object, s.level_});
     wake();
 }
 
 void QEventLoop::forgetObject(QObject* object) {
-    auto& d = state().deferred;
+    auto& d = queues().deferred;
     d.erase(
         std::remove_if(d.begin(), d.end(), [object](const auto& x) { return x.object == object; }),
         d.end());
@@ -175,7 +188,7 @@ int QEventLoop::quitSignal() { return lastQuitSignal; }
 void QEventLoop::busyTurn(const std::vector<int>& fds, int timeoutMs) {
     auto& s = state();
     if (takeWakeUp()) quit(0);
-    if (s.driver) s.driver->processBusyTurn();
+    if (s.driver_) s.driver_->processBusyTurn();
     std::vector<pollfd> p;
     p.push_back({wakeFd(), POLLIN, 0});
     for (int fd : fds)
@@ -186,21 +199,22 @@ void QEventLoop::busyTurn(const std::vector<int>& fds, int timeoutMs) {
 
 void QEventLoop::turn(bool mayBlock) {
     auto& s = state();
+    auto& q = queues();
     if (takeWakeUp()) quit(0);
 
     // Calls posted before this turn; calls they post wait for the next one.
-    for (size_t n = s.posted.size(); n > 0 && !s.posted.empty(); --n) {
-        auto fn = std::move(s.posted.front());
-        s.posted.pop_front();
+    for (size_t n = q.posted.size(); n > 0 && !q.posted.empty(); --n) {
+        auto fn = std::move(q.posted.front());
+        q.posted.pop_front();
         fn();
     }
 
     // Deferred deletions belong to the loop level they were asked in: an
     // object must not die under a handler that an outer loop is still running.
-    for (size_t i = 0; i < s.deferred.size();) {
-        if (s.deferred[i].level >= s.level) {
-            QObject* doomed = s.deferred[i].object;
-            s.deferred.erase(s.deferred.begin() + static_cast<long>(i));
+    for (size_t i = 0; i < q.deferred.size();) {
+        if (q.deferred[i].level >= s.level_) {
+            QObject* doomed = q.deferred[i].object;
+            q.deferred.erase(q.deferred.begin() + static_cast<long>(i));
             delete doomed;  // may defer or forget others: restart the scan
             i = 0;
         } else {
@@ -208,11 +222,11 @@ void QEventLoop::turn(bool mayBlock) {
         }
     }
 
-    if (s.quitNow || s.exitInnermost) return;
-    const bool pending = !s.posted.empty();
+    if (s.quitNow_ || s.exitInnermost_) return;
+    const bool pending = !q.posted.empty();
     const int timeout = mayBlock && !pending ? -1 : 0;
-    if (s.driver) {
-        s.driver->processTurn(timeout);
+    if (s.driver_) {
+        s.driver_->processTurn(timeout);
     } else if (timeout != 0) {
         pollfd p{wakeFd(), POLLIN, 0};
         poll(&p, 1, -1);

@@ -35,7 +35,28 @@ public:
         virtual void processBusyTurn() {}
     };
 
-    static void setDriver(Driver* driver);
+    // What a running loop keeps: its driver, its nesting level and an exit
+    // or quit not yet acted on. The GUI application owns one for its
+    // lifetime, so a quit left pending when one application ends does not
+    // reach the next; without one the loop runs on a state of its own.
+    // Posted calls and deferred deletions belong to the process, not to a
+    // state. States nest: the newest one alive is in use.
+    class State {
+    public:
+        explicit State(Driver* driver = nullptr);
+        ~State();
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+
+    private:
+        friend class QEventLoop;
+        Driver* driver_;
+        State* previous_;
+        int level_ = 0;
+        bool quitNow_ = false;
+        bool exitInnermost_ = false;
+        int exitCode_ = 0;
+    };
 
     // Runs the outermost loop: clears an earlier quit, runs until quit(),
     // and returns the code given to quit().
@@ -75,5 +96,6 @@ public:
     static int quitSignal();
 
 private:
+    static State& state();
     static void turn(bool mayBlock);
 };

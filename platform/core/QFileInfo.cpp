@@ -17,13 +17,6 @@ QFileInfo::QFileInfo(const QDir& dir, const QString& name) {
     path += name;
 }
 
-void QFileInfo::setFile(const QString& p) {
-    path = p;
-    examined = false;
-}
-
-void QFileInfo::refresh() { examined = false; }
-
 void QFileInfo::examine() const {
     if (examined) return;
     examined = true;

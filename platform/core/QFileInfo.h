@@ -7,8 +7,7 @@
 class QDir;
 
 // Facts about one file-system entry, looked up on first use and kept: the
-// entry is examined at most once per object (refresh() forgets what was
-// learnt). Paths are Latin-1 QStrings handed to the system as latin1().
+// entry is examined at most once per object. Paths are Latin-1 QStrings handed to the system as latin1().
 //
 // isFile(), isDir() and size() follow symbolic links; isSymLink() looks at the
 // entry itself. A dangling link exists as a link only: exists() is false and it
@@ -19,9 +18,6 @@ public:
     QFileInfo(const QString& path);  // NOLINT: implicit, as in the classic API
     // The entry called name in dir ("dir/name"); an absolute name stands alone.
     QFileInfo(const QDir& dir, const QString& name);
-
-    void setFile(const QString& path);
-    void refresh();
 
     bool exists() const;
     bool isFile() const;

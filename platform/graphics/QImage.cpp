@@ -80,18 +80,6 @@ QImage QImage::copy(const QRect& r) const {
     return out;
 }
 
-QImage QImage::convertToFormat(Format f) const {
-    if (isNull() || f == Format_Invalid) return {};
-    QImage out = *this;
-    if (f == format()) return out;
-    out.detach();
-    out.d->format = f;
-    if (f == Format_RGB32) {
-        for (QRgb& p : out.d->px) p |= 0xff000000u;
-    }
-    return out;
-}
-
 bool operator==(const QImage& a, const QImage& b) {
     if (a.d == b.d) return true;
     if (!a.d || !b.d) return false;

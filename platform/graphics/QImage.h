@@ -72,7 +72,6 @@ public:
     // pixels do not darken the edges.
     QImage scaled(int w, int h) const;
     QImage scaled(const QSize& s) const { return scaled(s.width(), s.height()); }
-    QImage convertToFormat(Format f) const;
 
     // Equal while two images share their pixels.
     int64_t cacheKey() const { return reinterpret_cast<int64_t>(d.get()); }

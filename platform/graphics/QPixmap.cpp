@@ -135,11 +135,6 @@ QPixmap QPixmap::fromImage(const QImage& image) {
     return p;
 }
 
-bool QPixmap::convertFromImage(const QImage& image) {
-    img = image;
-    return !img.isNull();
-}
-
 void QPixmap::fill(const QColor& color) { img.fill(color.rgb()); }
 
 QImage* QPixmap::imageForPainting() {

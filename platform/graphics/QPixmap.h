@@ -53,7 +53,6 @@ public:
     const QImage& image() const { return img; }
     QImage toImage() const { return img; }
     static QPixmap fromImage(const QImage& image);
-    bool convertFromImage(const QImage& image);
 
     void fill(const QColor& color);
     QPixmap scaled(int w, int h) const { return fromImage(img.scaled(w, h)); }

@@ -462,13 +462,6 @@ QString ZConfig::readEntry(const QString& group, const QString& key, const QStri
     return decodeValue(std::string_view(s).substr(l.valueB, l.valueE - l.valueB));
 }
 
-int ZConfig::readNumEntry(const QString& group, const QString& key, int def) const {
-    const QString v = readEntry(group, key);
-    bool ok = false;
-    const int n = v.toInt(&ok);
-    return ok ? n : def;
-}
-
 bool ZConfig::writeEntry(const QString& group, const QString& key, const QString& value) {
     const std::string g = group.utf8();
     const std::string k = key.utf8();

@@ -93,8 +93,6 @@ public:
     // missing. An entry with nothing after '=' reads as an empty string.
     QString readEntry(const QString& group, const QString& key,
                       const QString& def = QString()) const;
-    // The value as a decimal integer; def when missing or not a number.
-    int readNumEntry(const QString& group, const QString& key, int def = 0) const;
 
     // Sets key in group to value and writes the file; true when the file on
     // disk holds the value. Fails (false, file untouched) for a group name

@@ -39,17 +39,6 @@ constexpr QSignal<"highlighted(int)", int> highlightedSignal;
 constexpr QSignal<"selected(int)", int> selectedSignal;
 constexpr QSignal<"clicked(ZListBoxItem*)", ZListBoxItem*> clickedSignal;
 
-// The highlight of a list without the focus: the same colour, faint.
-QColor faintHighlight() {
-    const QColor h = ZStyle::highlight();
-    return QColor(h.red(), h.green(), h.blue(), 80);
-}
-
-QColor separatorColor() {
-    const QColor f = ZStyle::frame();
-    return QColor(f.red(), f.green(), f.blue(), 48);
-}
-
 }  // namespace
 
 const QMetaObject* ZListBox::staticMetaObject() {
@@ -170,8 +159,6 @@ void ZListBox::removeItem(int index) {
     if (ZListItem* row = detach(index)) dispose(row);
 }
 
-ZListItem* ZListBox::takeItem(int index) { return detach(index); }
-
 void ZListBox::forgetItem(ZListItem* row) {
     if (row->retired_) {
         removed_.erase(std::remove(removed_.begin(), removed_.end(), row), removed_.end());
@@ -272,7 +259,7 @@ QRect ZListBox::itemRect(int index) const {
     return QRect(0, y, w, ItemHeight);
 }
 
-QSize ZListBox::sizeHint() const { return QSize(240, ItemHeight * std::clamp(count(), 1, 10)); }
+QSize ZListBox::sizeHint() const { return QSize(ZStyle::ScreenWidth, ItemHeight * std::clamp(count(), 1, 10)); }
 
 void ZListBox::resizeEvent(QResizeEvent*) {
     clampTop();
@@ -292,9 +279,9 @@ void ZListBox::paintEvent(QPaintEvent*) {
         if (row.isEmpty()) break;
         const bool lit = i == current_;
         if (lit) {
-            p.fillRect(row, focused ? ZStyle::highlight() : faintHighlight());
+            p.fillRect(row, focused ? ZStyle::highlight() : ZStyle::faintHighlight());
         } else {
-            p.setPen(separatorColor());
+            p.setPen(ZStyle::rowSeparator());
             p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
         }
 
@@ -313,7 +300,7 @@ void ZListBox::paintEvent(QPaintEvent*) {
         // the list is in view and how much of it.
         const QRect track(width() - ScrollIndicatorWidth, 0, ScrollIndicatorWidth, height());
         const QColor f = ZStyle::frame();
-        p.fillRect(track, QColor(f.red(), f.green(), f.blue(), 40));
+        p.fillRect(track, ZStyle::scrollTrack());
         const int shown = numItemsVisible();
         const int length = std::max(
             12, static_cast<int>(static_cast<long long>(height()) * shown / std::max(1, count())));

@@ -52,7 +52,7 @@ class ZListBoxItem;
 //
 // Keyed rows: a subclass that holds its own rows' data compactly may insert
 // rows as bare keys (insertKeyedRows). Such a row costs no row object until
-// it is drawn or asked for (listItem, item, takeItem, a click); then the list
+// it is drawn or asked for (listItem, item, a click); then the list
 // asks makeItem(key) for it once and keeps it like any inserted row. To
 // every user of the list a keyed row is an ordinary row.
 class ZListBox : public QWidget {
@@ -77,9 +77,6 @@ public:
     void insertItem(const ZListItem* item, int index = -1, bool autoHighlighted = true);
     // Removes the row at index and deletes it.
     void removeItem(int index);
-    // Removes the row at index and hands it to the caller (null when there
-    // is no such row).
-    ZListItem* takeItem(int index);
     // Deletes every row; no row is highlighted afterwards and the view
     // returns to the top.
     void clear();

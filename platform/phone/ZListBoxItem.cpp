@@ -165,17 +165,6 @@ QString ZListBoxItem::getSubItemText(int index, int subIndex, bool) const {
     return c->subItems[static_cast<size_t>(subIndex)].text;
 }
 
-QPixmap ZListBoxItem::getSubItemPixmap(int index, int subIndex) const {
-    const Column* c = column(index);
-    if (!c || subIndex < 0 || subIndex >= static_cast<int>(c->subItems.size())) return QPixmap();
-    return c->subItems[static_cast<size_t>(subIndex)].pixmap;
-}
-
-int ZListBoxItem::subItemCount(int index) const {
-    const Column* c = column(index);
-    return c ? static_cast<int>(c->subItems.size()) : 0;
-}
-
 void ZListBoxItem::paint(QPainter& p, const QRect& rect, bool) const {
     int iconColumns = 0;
     for (const Column& c : columns_) iconColumns += c.icon ? 1 : 0;

@@ -44,8 +44,6 @@ public:
     // there is no such sub-item. The flag has no effect.
     QString getSubItemText(int column, int subIndex, bool = false) const;
     // The pixmap given with a sub-item, or a null pixmap.
-    QPixmap getSubItemPixmap(int column, int subIndex) const;
-    int subItemCount(int column) const;
 
     // Where a text too wide for its column loses characters:
     //   ElideEnd     at the end ("/var/tmp/win-r2/media/cl…")

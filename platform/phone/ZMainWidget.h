@@ -4,6 +4,7 @@
 #include "QString.h"
 #include "QWidget.h"
 #include "ZHeader.h"
+#include "ZStyle.h"
 
 class ZSoftKey;
 
@@ -13,8 +14,9 @@ class ZSoftKey;
 class ZMainWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int HeaderHeight = 22;
-    static constexpr int SoftKeyHeight = 26;
+    // The areas' heights, as ZStyle sets them.
+    static constexpr int HeaderHeight = ZStyle::HeaderHeight;
+    static constexpr int SoftKeyHeight = ZStyle::SoftKeyBarHeight;
 
     ZMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent = nullptr, const char* name = nullptr,
                 WFlags f = 0);
@@ -42,7 +44,6 @@ protected:
 
 private:
     void placeChildren();
-    void childGone(QWidget* w);
 
     ZHeader::HEADER_TYPE header_;
     QString title_;

@@ -8,7 +8,6 @@
 #include "QMouseEvent.h"
 #include "QPainter.h"
 #include "TextLayout.h"
-#include "ZMainWidget.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
 
@@ -16,10 +15,10 @@ using phonetk::TextLayout;
 
 namespace {
 
-constexpr int TitleHeight = 22;
+constexpr int TitleHeight = ZStyle::HeaderHeight;
 constexpr int Margin = 8;
 constexpr int IconGap = 8;
-constexpr int KeyBarHeight = ZSoftKey::BarHeight;
+constexpr int KeyBarHeight = ZStyle::SoftKeyBarHeight;
 constexpr int TallText = 100000;  // height limit when measuring wrapped text
 constexpr int ScrollBarWidth = 3;
 
@@ -98,11 +97,11 @@ QRect ZMessageDlg::textArea(int boxWidth) const {
 }
 
 QSize ZMessageDlg::sizeHint() const {
-    const QSize screen = qApp ? qApp->screenSize() : QSize(240, 320);
+    const QSize screen = ZStyle::screenSize();
     const int content = std::max(textArea(screen.width()).height(), iconSize().height());
     const int h = TitleHeight + Margin + content + Margin + KeyBarHeight;
     // The window's title bar stays in sight above the box.
-    return QSize(screen.width(), std::min(h, screen.height() - ZMainWidget::HeaderHeight));
+    return QSize(screen.width(), std::min(h, screen.height() - ZStyle::HeaderHeight));
 }
 
 std::vector<QString> ZMessageDlg::wrappedLines() const {
@@ -191,7 +190,7 @@ void ZMessageDlg::paintEvent(QPaintEvent*) {
         const QRect track(width() - Margin / 2 - ScrollBarWidth, text.y(), ScrollBarWidth,
                           shown * fm.lineSpacing());
         const QColor f = ZStyle::frame();
-        p.fillRect(track, QColor(f.red(), f.green(), f.blue(), 40));
+        p.fillRect(track, ZStyle::scrollTrack());
         const int length = std::max(8, track.height() * shown / total);
         const int y = track.y() + (track.height() - length) * first / (total - shown);
         p.fillRect(QRect(track.x(), y, ScrollBarWidth, length), f);

@@ -15,8 +15,6 @@ constexpr QSignal<"currentChanged(QWidget*)", QWidget*> currentChangedSignal;
 constexpr int IconExtent = 20;
 constexpr int AccentHeight = 3;
 
-QColor withAlpha(const QColor& c, int alpha) { return QColor(c.red(), c.green(), c.blue(), alpha); }
-
 bool isInside(const QWidget* w, const QWidget* ancestor) {
     for (; w; w = w->isTopLevel() ? nullptr : w->parentWidget())
         if (w == ancestor) return true;
@@ -163,7 +161,7 @@ QRect ZNavTabWidget::pageRect() const {
 QSize ZNavTabWidget::sizeHint() const {
     int h = 0;
     for (const Tab& t : tabs_) h = std::max(h, t.page->sizeHint().height());
-    return QSize(240, TabBarHeight + h);
+    return QSize(ZStyle::ScreenWidth, TabBarHeight + h);
 }
 
 void ZNavTabWidget::resizeEvent(QResizeEvent*) {
@@ -173,7 +171,7 @@ void ZNavTabWidget::resizeEvent(QResizeEvent*) {
 void ZNavTabWidget::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
     const QRect bar(0, 0, width(), TabBarHeight);
-    p.fillRect(bar, withAlpha(ZStyle::frame(), 56));
+    p.fillRect(bar, ZStyle::tabBar());
     p.setPen(ZStyle::frame());
     p.drawLine(0, bar.bottom(), width() - 1, bar.bottom());
 

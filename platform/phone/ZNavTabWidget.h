@@ -6,6 +6,7 @@
 #include "QString.h"
 #include "QWidget.h"
 #include "ZSkinService.h"
+#include "ZStyle.h"
 
 // Pages under a row of tabs: the phone's way of putting several lists in
 // one window. The tabs run along the top (TabBarHeight pixels), each
@@ -26,7 +27,7 @@
 class ZNavTabWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int TabBarHeight = 26;
+    static constexpr int TabBarHeight = ZStyle::TabBarHeight;
 
     explicit ZNavTabWidget(QWidget* parent, const char* name = nullptr,
                            ZSkinService::WidgetClsID clsId = ZSkinService::clsNavTab);

@@ -8,7 +8,6 @@
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
 #include "QPainter.h"
-#include "ZMainWidget.h"
 #include "ZStyle.h"
 
 namespace {
@@ -317,7 +316,7 @@ void ZOptionsMenu::openSubmenuAt(int index) {
     const QRect area = sub->area_.isValid()
                            ? sub->area_
                            : QRect(0, 0, qApp->screenSize().width(),
-                                   qApp->screenSize().height() - ZMainWidget::SoftKeyHeight);
+                                   qApp->screenSize().height() - ZStyle::SoftKeyBarHeight);
     const QSize s = sub->sizeHint().boundedTo(area.size());
     int left = x() + width() - SubmenuOverlap;
     left = std::max(area.left(), std::min(left, area.left() + area.width() - s.width()));
@@ -330,7 +329,7 @@ void ZOptionsMenu::placeAsRoot() {
     const QRect area = area_.isValid()
                            ? area_
                            : QRect(0, 0, qApp->screenSize().width(),
-                                   qApp->screenSize().height() - ZMainWidget::SoftKeyHeight);
+                                   qApp->screenSize().height() - ZStyle::SoftKeyBarHeight);
     const QSize s = sizeHint().boundedTo(area.size());
     setGeometry(QRect(QPoint(area.left(), area.top() + area.height() - s.height()), s));
 }

@@ -142,7 +142,7 @@ bool ZSoftKey::click(KEY_IDX key) {
 }
 
 QSize ZSoftKey::sizeHint() const {
-    return QSize(qApp ? qApp->screenSize().width() : 240, BarHeight);
+    return QSize(ZStyle::screenSize().width(), BarHeight);
 }
 
 void ZSoftKey::keyPressEvent(QKeyEvent* e) {

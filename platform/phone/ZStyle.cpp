@@ -2,6 +2,10 @@
 
 #include "QPainter.h"
 
+QSize ZStyle::screenSize() {
+    return qApp ? qApp->screenSize() : QSize(ScreenWidth, ScreenHeight);
+}
+
 void ZStyle::paintBar(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom) {
     const int h = r.height();
     for (int i = 0; i < h; ++i) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "InputEvent.h"
 #include "QKeyEvent.h"
@@ -20,7 +21,17 @@ using phonetk::Screen;
 QApplication* qApp = nullptr;
 
 namespace {
-const QSize phoneScreen(240, 320);
+
+// Told when an application first presents a frame.
+std::function<void()>& firstFrameCallback() {
+    static std::function<void()> fn;
+    return fn;
+}
+
+}  // namespace
+
+void QApplication::whenFirstFramePresented(std::function<void()> fn) {
+    firstFrameCallback() = std::move(fn);
 }
 
 namespace {
@@ -37,7 +48,7 @@ const QMetaObject* QApplication::staticMetaObject() {
 
 QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(argv) {
     QString error;
-    screen_ = Screen::create(phoneScreen, error);
+    screen_ = Screen::create(QSize(PhoneScreenWidth, PhoneScreenHeight), error);
     if (!screen_) {
         const char* program = argc > 0 && argv && argv[0] ? argv[0] : "program";
         std::fprintf(stderr, "%s: %s\n", program, error.utf8().c_str());
@@ -45,18 +56,12 @@ QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(ar
     }
     frame_ = QImage(screenSize().width(), screenSize().height(), QImage::Format_RGB32);
     frame_.fill(0xff000000u);
-    if (const char* fd = std::getenv("PHONETK_FIRST_FRAME_FD")) {
-        firstFrameFd_ = std::atoi(fd);
-        unsetenv("PHONETK_FIRST_FRAME_FD");
-    }
     qApp = this;
-    QEventLoop::setDriver(this);
     QEventLoop::installSignalHandlers();
 }
 
 QApplication::~QApplication() {
     QEventLoop::restoreSignalHandlers();
-    QEventLoop::setDriver(nullptr);
     // Windows still alive no longer have an application to report to.
     windows_.clear();
     screen_.reset();
@@ -87,7 +92,9 @@ QWidget* QApplication::focusWidget() const {
     return w ? w->focusWidget() : nullptr;
 }
 
-QSize QApplication::screenSize() const { return screen_ ? screen_->size() : phoneScreen; }
+QSize QApplication::screenSize() const {
+    return screen_ ? screen_->size() : QSize(PhoneScreenWidth, PhoneScreenHeight);
+}
 
 void QApplication::addWindow(QWidget* w) {
     if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
@@ -146,21 +153,10 @@ void QApplication::paint() {
             if (w->isVisible()) paintTree(w, p, dirty);
     }
     screen_->present(frame_, dirty);
-    if (firstFrameFd_ >= 0) reportFirstFrame();
-}
-
-void QApplication::reportFirstFrame() {
-    // Start-up measurement: the resident set size once the first frame is out.
-    long pages = 0;
-    long resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
+    if (!framePresented_) {
+        framePresented_ = true;
+        if (auto fn = std::exchange(firstFrameCallback(), nullptr)) fn();
     }
-    const std::string line = std::to_string(resident * (sysconf(_SC_PAGESIZE) / 1024)) + "\n";
-    [[maybe_unused]] const ssize_t n = write(firstFrameFd_, line.data(), line.size());
-    close(firstFrameFd_);
-    firstFrameFd_ = -1;
 }
 
 void QApplication::processTurn(int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ class QApplication : public QObject, private QEventLoop::Driver {
     Q_OBJECT
 public:
     enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
+
+    // The size of the phone screen the application opens.
+    static constexpr int PhoneScreenWidth = 240;
+    static constexpr int PhoneScreenHeight = 320;
 
     QApplication(int& argc, char** argv, Type type = GuiClient);
     ~QApplication() override;
@@ -83,6 +88,11 @@ public:
     // (only a screen drawn in the terminal gives it away).
     bool terminalGivenAway() const;
 
+    // Runs fn once, right after an application has handed its first frame
+    // to the screen (the next application made, or the one running when it
+    // has shown nothing yet). A start-up measurement installs one.
+    static void whenFirstFramePresented(std::function<void()> fn);
+
     // Signal: "aboutToQuit()", when exec() returns.
 
     // Called by windows.
@@ -95,7 +105,6 @@ private:
     void processTurn(int timeoutMs) override;
     void processBusyTurn() override;
     void paint();
-    void reportFirstFrame();
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
 
     int& argc_;
@@ -107,9 +116,9 @@ private:
     std::deque<phonetk::InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
     int pauses_ = 0;  // ScreenPause objects alive
-    // PHONETK_FIRST_FRAME_FD: a descriptor that gets the resident set size
-    // (kB) once the first frame has been presented (start-up benchmark).
-    int firstFrameFd_ = -1;
+    bool framePresented_ = false;
+    // The loop's state while this application lives (made last, ended first).
+    QEventLoop::State loopState_{this};
 };
 
 extern QApplication* qApp;

@@ -83,12 +83,6 @@ QBoxLayout::~QBoxLayout() {
     }
 }
 
-void QBoxLayout::setDirection(Direction dir) {
-    if (dir == dir_) return;
-    dir_ = dir;
-    invalidate();
-}
-
 int QBoxLayout::insertionIndex(int index) const {
     return index < 0 || index > count() ? count() : index;
 }
@@ -148,17 +142,6 @@ void QBoxLayout::insertStretch(int index, int stretch) {
                          ? new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum)
                          : new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     insertItem(index, s, stretch);
-}
-
-bool QBoxLayout::setStretchFactor(QWidget* w, int stretch) {
-    for (Entry& e : items_) {
-        if (w && e.item->widget() == w) {
-            e.stretch = clampStretch(stretch);
-            invalidate();
-            return true;
-        }
-    }
-    return false;
 }
 
 QLayoutItem* QBoxLayout::itemAt(int index) const {

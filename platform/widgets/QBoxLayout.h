@@ -51,7 +51,6 @@ public:
     ~QBoxLayout() override;
 
     Direction direction() const { return dir_; }
-    void setDirection(Direction dir);
 
     // Takes ownership. A layout item is nested as with addLayout().
     void addItem(QLayoutItem* item) override;
@@ -75,9 +74,6 @@ public:
     void insertLayout(int index, QLayout* layout, int stretch = 0);
     void insertSpacing(int index, int size);
     void insertStretch(int index, int stretch = 0);
-
-    // Changes the stretch of a widget in this layout; false when it is not here.
-    bool setStretchFactor(QWidget* w, int stretch);
 
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int index) const override;

@@ -49,10 +49,6 @@ QWidget* QLayout::mainWidget() const {
     return parentLayout_ ? parentLayout_->mainWidget() : nullptr;
 }
 
-void QLayout::activate() {
-    if (QWidget* w = mainWidget()) w->relayout();
-}
-
 void QLayout::invalidate() {
     if (QWidget* w = mainWidget()) w->relayout();
 }

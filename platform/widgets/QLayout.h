@@ -39,8 +39,6 @@ public:
     void setGeometry(const QRect& r) override { rect_ = r; }
     QLayout* layout() override { return this; }
 
-    // Lays the managed widget's area out again.
-    void activate();
     // Something inside changed: lay out again when the widget next can.
     void invalidate();
 

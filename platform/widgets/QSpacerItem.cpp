@@ -5,13 +5,6 @@
 QSpacerItem::QSpacerItem(int w, int h, QSizePolicy::SizeType hData, QSizePolicy::SizeType vData)
     : width_(std::max(w, 0)), height_(std::max(h, 0)), policy_(hData, vData) {}
 
-void QSpacerItem::changeSize(int w, int h, QSizePolicy::SizeType hData,
-                             QSizePolicy::SizeType vData) {
-    width_ = std::max(w, 0);
-    height_ = std::max(h, 0);
-    policy_ = QSizePolicy(hData, vData);
-}
-
 QSize QSpacerItem::sizeHint() const { return {width_, height_}; }
 
 QSize QSpacerItem::minimumSize() const {

@@ -13,9 +13,6 @@ public:
     QSpacerItem(int w, int h, QSizePolicy::SizeType hData = QSizePolicy::Minimum,
                 QSizePolicy::SizeType vData = QSizePolicy::Minimum);
 
-    void changeSize(int w, int h, QSizePolicy::SizeType hData = QSizePolicy::Minimum,
-                    QSizePolicy::SizeType vData = QSizePolicy::Minimum);
-
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     QSize maximumSize() const override;

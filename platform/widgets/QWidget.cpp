@@ -111,12 +111,6 @@ void QWidget::setMaximumSize(const QSize& s) {
     if (parentWidget_ && parentWidget_->layout_) parentWidget_->layout_->invalidate();
 }
 
-void QWidget::setFixedSize(const QSize& s) {
-    minSize_ = maxSize_ = s;
-    resize(s);
-    if (parentWidget_ && parentWidget_->layout_) parentWidget_->layout_->invalidate();
-}
-
 void QWidget::setFixedWidth(int w) {
     minSize_.setWidth(w);
     maxSize_.setWidth(w);

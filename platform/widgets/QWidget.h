@@ -76,7 +76,6 @@ public:
     QSize maximumSize() const { return maxSize_; }
     void setMinimumSize(const QSize& s);
     void setMaximumSize(const QSize& s);
-    void setFixedSize(const QSize& s);
     void setFixedWidth(int w);
     void setFixedHeight(int h);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Formats.h"
 #include "OffscreenApp.h"
 #include "InputEvent.h"
 #include "QEventLoop.h"
@@ -33,7 +34,6 @@ protected:
         gui = new ZGui(nullptr, nullptr, 0);
     }
     void TearDown() override {
-        if (QEventLoop::quitRequested()) settle();  // a quit left by a failed test
         delete gui;
         harness.reset();
         unsetenv("RECORD_FILE");
@@ -106,17 +106,24 @@ TEST_F(Conversions, EachFormatRunsTheConverterWithItsArgumentVector) {
     }
 }
 
+// Each row of the format table names a slot of the window's slot table that
+// runs that row's arguments (the menus connect to the rows' slot names).
 TEST_F(Conversions, SlotsAreReachableByNameFromTheSlotTable) {
     gui->inputFile = "in";
     gui->outputFile = "out";
     struct Emitter : QObject {
         void fire() { destroyed(); }
     } e;
-    for (const char* slot : {"1mp4()", "1avi()", "1gp3()", "1ac3()", "1amr()"})
-        ASSERT_TRUE(QObject::connect(&e, "2destroyed()", gui, slot)) << slot;
+    std::vector<Args> expected;
+    for (const Format& f : formats()) {
+        const std::string slot = std::string("1") + f.slot;
+        ASSERT_TRUE(QObject::connect(&e, "2destroyed()", gui, slot.c_str())) << slot;
+        expected.push_back(withPaths("in", Args(f.arguments.begin(), f.arguments.end()), "out"));
+    }
     e.fire();
     const auto r = runs();
-    ASSERT_EQ(r.size(), 5u);
+    ASSERT_EQ(r.size(), expected.size());
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].args, expected[i]) << formats()[i].name;
     EXPECT_EQ(r[0].args, withPaths("in", mp4Args, "out"));
     EXPECT_EQ(r[4].args, withPaths("in", amrArgs, "out"));
     EXPECT_STREQ(gui->className(), "ZGui");

@@ -48,7 +48,6 @@ TEST(QImage, Rgb32IgnoresAlpha) {
     EXPECT_EQ(img.pixel(0, 0), 0xff123456u);
     img.fill(0x10abcdef);
     EXPECT_EQ(img.pixel(1, 0), 0xffabcdefu);
-    EXPECT_EQ(QImage(1, 1).convertToFormat(QImage::Format_RGB32).pixel(0, 0), 0xff000000u);
 }
 
 TEST(QImage, CopiesShareUntilOneChanges) {

@@ -174,7 +174,6 @@ TEST_F(ZConfigTest, ReadingNeverCreatesTheFile) {
     for (bool create : {true, false}) {
         ZConfig conf(q(cfg), create);
         EXPECT_EQ(conf.readEntry("CONFIG", "INSTALLED", ""), "");
-        EXPECT_EQ(conf.readNumEntry("CONFIG", "N", 7), 7);
         EXPECT_TRUE(conf.groups().empty());
         EXPECT_TRUE(conf.keys("CONFIG").empty());
         EXPECT_FALSE(exists(cfg));
@@ -321,9 +320,6 @@ TEST_F(ZConfigTest, IntegerAndCharOverloads) {
     ASSERT_TRUE(conf.writeEntry("A", "m", -7));
     ASSERT_TRUE(conf.writeEntry("A", "s", "text"));
     EXPECT_EQ(get(cfg), "[A]\nn = 42\nm = -7\ns = text\n");
-    EXPECT_EQ(conf.readNumEntry("A", "n"), 42);
-    EXPECT_EQ(conf.readNumEntry("A", "m"), -7);
-    EXPECT_EQ(conf.readNumEntry("A", "s", 5), 5);
 }
 
 TEST_F(ZConfigTest, ReplacesTheFileRatherThanRewritingIt) {

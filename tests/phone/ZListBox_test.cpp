@@ -290,16 +290,6 @@ TEST_F(ListBoxTest, TheHighlightStaysOnItsRowWhileRowsComeAndGo) {
     EXPECT_TRUE(log.events.empty());
 }
 
-TEST_F(ListBoxTest, TakeItemHandsTheRowOver) {
-    fill({"a", "b"});
-    ZListItem* taken = list->takeItem(0);
-    ASSERT_NE(taken, nullptr);
-    EXPECT_FALSE(taken->isInserted());
-    EXPECT_EQ(rowTexts(list), Texts{"b"});
-    EXPECT_EQ(list->takeItem(5), nullptr);
-    list->insertItem(taken, -1, true);  // and it may come back
-    EXPECT_EQ(rowTexts(list), (Texts{"b", "a"}));
-}
 
 TEST_F(ListBoxTest, AfterClearTheFirstDownHighlightsRowZero) {
     fillNumbered(40);
@@ -718,16 +708,11 @@ TEST_F(ListBoxTest, KeyedRowsAreBuiltOnlyWhenShownOrAskedFor) {
     EXPECT_EQ(keyed->index(middle), 50003);
     EXPECT_EQ(keyed->item(2)->getSubItemText(1, 0, false), "key 100001");
 
-    // Removing a row never built builds nothing; taking one hands it over.
+    // Removing a row never built builds nothing.
     const size_t before = keyed->built.size();
     keyed->removeItem(10);
     EXPECT_EQ(keyed->built.size(), before);
     EXPECT_EQ(keyed->count(), static_cast<int>(Rows) + 4);
-    ZListItem* taken = keyed->takeItem(20);
-    ASSERT_NE(taken, nullptr);
-    EXPECT_FALSE(taken->isInserted());
-    EXPECT_EQ(dynamic_cast<ZListBoxItem*>(taken)->getSubItemText(1, 0, false), "key 17");
-    delete taken;
 
     keyed->clear();
     EXPECT_EQ(keyed->count(), 0);

@@ -539,16 +539,11 @@ TEST(BoxLayoutChanges, AddingShowingAndHidingLaysTheWidgetOutAgain) {
     b->show();
     EXPECT_EQ(str(a->geometry()), str(QRect(0, 50, 100, 10)));
 
-    EXPECT_TRUE(column->setStretchFactor(a, 3));
-    EXPECT_FALSE(column->setStretchFactor(&top, 1));
-    // a: cell of 10 + 3/3 of the extra 80 = 90, widget at its top.
-    EXPECT_EQ(str(a->geometry()), str(QRect(0, 10, 100, 10)));
-
     column->setMargin(5);
     EXPECT_EQ(str(b->geometry()), str(QRect(5, 5, 90, 10)));
 }
 
-TEST(BoxLayoutChanges, InsertPositionsAndDirectionChange) {
+TEST(BoxLayoutChanges, InsertPositions) {
     QWidget top;
     auto* layout = new QBoxLayout(&top, QBoxLayout::TopToBottom, 0, 0);
     auto* a = new SizedWidget(&top, {10, 10});
@@ -564,12 +559,6 @@ TEST(BoxLayoutChanges, InsertPositionsAndDirectionChange) {
     EXPECT_EQ(a->y(), 5);
     EXPECT_EQ(b->y(), 15);
     EXPECT_EQ(c->y(), 25);
-
-    layout->setDirection(QBoxLayout::LeftToRight);
-    top.setGeometry(0, 0, 30, 10);
-    EXPECT_EQ(a->x(), 0);  // the spacing item was made for a column: 0 wide
-    EXPECT_EQ(b->x(), 10);
-    EXPECT_EQ(c->x(), 20);
 }
 
 TEST(SpacerItem, PolicyDecidesLeastAndLargestSize) {
@@ -596,10 +585,6 @@ TEST(SpacerItem, PolicyDecidesLeastAndLargestSize) {
         EXPECT_EQ(s.expanding(), r.exp);
         EXPECT_TRUE(s.isEmpty());
     }
-    QSpacerItem s(1, 1);
-    s.changeSize(20, 4, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    EXPECT_EQ(s.sizeHint(), QSize(20, 4));
-    EXPECT_EQ(s.maximumSize(), QSize(20, 4));
 }
 
 TEST(WidgetItem, ReadsTheWidgetsSizesAndPolicy) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QApplication.h"
+#include "QEventLoop.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
 #include "QPainter.h"
@@ -337,4 +338,62 @@ TEST_F(Widgets, KeysQueuedBehindOneThatOpensADialogGoToTheDialogInOrder) {
     app->exec();
     EXPECT_EQ(journal, (std::vector<std::string>{"main:opens", "dialog:key 4115", "dialog:closes",
                                                  "main:dialog returned", "main:key 4145"}));
+}
+
+// The first frame is reported once, after it reached the screen, and only to
+// an observer installed before it.
+TEST_F(Widgets, FirstFrameIsReportedOnceAfterItReachedTheScreen) {
+    std::vector<int> framesSeen;
+    int late = 0;
+    QApplication::whenFirstFramePresented([&] { framesSeen.push_back(screen().framesPresented()); });
+    {
+        app->processEvents();  // nothing marked yet: no frame, no report
+        EXPECT_TRUE(framesSeen.empty());
+        Probe window(nullptr, "window");
+        window.show();
+        app->processEvents();
+        window.update();
+        app->processEvents();
+        EXPECT_EQ(framesSeen, std::vector<int>{1});
+        EXPECT_GE(screen().framesPresented(), 2);
+
+        // An application that has shown a frame reports no later one.
+        QApplication::whenFirstFramePresented([&] { ++late; });
+        window.update();
+        app->processEvents();
+        EXPECT_EQ(late, 0);
+    }
+    // The next application's first frame is its own first.
+    TearDown();
+    SetUp();
+    Probe other(nullptr, "other");
+    other.show();
+    app->processEvents();
+    EXPECT_EQ(late, 1);
+}
+
+// A quit asked for outside a loop stays pending while its application lives
+// (its turns hand out nothing) and ends with it: the next application's loop
+// runs.
+TEST_F(Widgets, PendingQuitEndsWithItsApplication) {
+    {
+        app->quit();
+        EXPECT_TRUE(QEventLoop::quitRequested());
+        Probe window(nullptr, "window", {Qt::Key_F1});
+        window.show();
+        window.setFocus();
+        journal.clear();
+        press(Qt::Key_F1);
+        EXPECT_TRUE(journal.empty());
+    }
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(QEventLoop::quitRequested());
+    EXPECT_EQ(QEventLoop::loopLevel(), 0);
+    Probe next(nullptr, "next", {Qt::Key_F2});
+    next.show();
+    next.setFocus();
+    press(Qt::Key_F2);
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "next:key " + std::to_string(Qt::Key_F2));
 }
