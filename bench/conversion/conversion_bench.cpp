@@ -10,8 +10,10 @@
 // there is no direct command for the whole). AMR: the sum of ffmpeg decoding
 // the input to 16 kHz mono PCM alone and the AMR-WB encoder alone on that PCM.
 //
-// One line per figure:
+// Two lines per conversion, the wall time with its goal and the processor
+// time of the same runs:
 //   figure: NAME; value: V s; baseline: B s (WHAT); ratio: R; goal: ratio <= G
+//   figure: NAME, processor time; value: V s; baseline: B s (WHAT); ratio: R
 // with the medians of each, and R the median of the ratios of neighbouring
 // runs.
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,9 +48,11 @@ std::string readAll(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The AMR-WB encoder alone on a file of PCM, as the launcher runs it.
-double encodeAlone(const fs::path& pcmFile, int mode) {
+// The AMR-WB encoder alone on a file of PCM, as the launcher runs it; its
+// processor time in *cpuSeconds.
+double encodeAlone(const fs::path& pcmFile, int mode, double* cpuSeconds) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const std::string pcm = readAll(pcmFile);
     trivane::launcher::AmrWbEncoder encoder(mode);
     std::string out;
@@ -56,6 +61,7 @@ double encodeAlone(const fs::path& pcmFile, int mode) {
         encoder.feed(pcm.data() + at, std::min(kChunk, pcm.size() - at), out);
     encoder.finish(out);
     if (out.empty()) return -1;
+    *cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -69,43 +75,60 @@ struct Figure {
 };
 
 bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
-    auto baseline = [&] {
+    auto baseline = [&](double* cpu) {
         double sum = 0;
+        *cpu = 0;
         for (const Args& a : f.baseline) {
-            const double t = timed(a);
+            double c = 0;
+            const double t = timed(a, &c);
             if (t < 0) return -1.0;
             sum += t;
+            *cpu += c;
         }
         if (f.encodeToo) {
-            const double t = encodeAlone(pcmFile, 4);
+            double c = 0;
+            const double t = encodeAlone(pcmFile, 4, &c);
             if (t < 0) return -1.0;
             sum += t;
+            *cpu += c;
         }
         return sum;
     };
     // One warm-up of each, then alternate so that load changes hit both.
-    if (timed(f.measured) < 0 || baseline() < 0) {
+    double cpuA = 0, cpuB = 0;
+    if (timed(f.measured) < 0 || baseline(&cpuB) < 0) {
         std::printf("figure: %s; failed\n", f.name);
         return false;
     }
-    std::vector<double> measured, base;
+    std::vector<double> measured, base, measuredCpu, baseCpu;
     for (int i = 0; i < runs; ++i) {
         const bool launcherFirst = i % 2 == 0;
-        const double a = launcherFirst ? timed(f.measured) : baseline();
-        const double b = launcherFirst ? baseline() : timed(f.measured);
+        const double a = launcherFirst ? timed(f.measured, &cpuA) : baseline(&cpuB);
+        const double b = launcherFirst ? baseline(&cpuB) : timed(f.measured, &cpuA);
         if (a < 0 || b < 0) {
             std::printf("figure: %s; failed\n", f.name);
             return false;
         }
         measured.push_back(launcherFirst ? a : b);
         base.push_back(launcherFirst ? b : a);
+        measuredCpu.push_back(cpuA);
+        baseCpu.push_back(cpuB);
     }
     // Each run against its neighbour: less drift from the load of others.
-    std::vector<double> paired;
-    for (std::size_t i = 0; i < measured.size(); ++i) paired.push_back(measured[i] / base[i]);
+    auto pairedMedian = [](const std::vector<double>& x, const std::vector<double>& y) {
+        std::vector<double> paired;
+        for (std::size_t i = 0; i < x.size(); ++i) paired.push_back(x[i] / y[i]);
+        return median(paired);
+    };
     std::printf(
         "figure: %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f; goal: ratio <= %.2f\n",
-        f.name, median(measured), median(base), f.baselineName, median(paired), f.goal);
+        f.name, median(measured), median(base), f.baselineName, pairedMedian(measured, base),
+        f.goal);
+    // The processor time of the same runs (the programs and their
+    // children): what the wall time comes to when the cores are busy.
+    std::printf("figure: %s, processor time; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f\n",
+                f.name, median(measuredCpu), median(baseCpu), f.baselineName,
+                pairedMedian(measuredCpu, baseCpu));
     std::fflush(stdout);
     return true;
 }

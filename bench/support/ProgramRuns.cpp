@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@ extern char** environ;
 
 namespace bench {
 
-double timed(const Args& argv) {
+double timed(const Args& argv, double* cpuSeconds) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd)
@@ -25,7 +26,12 @@ double timed(const Args& argv) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpuSeconds) {
+        auto secondsOf = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        *cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;

@@ -10,8 +10,9 @@ using Args = std::vector<std::string>;
 
 // Runs argv (argv[0] searched on PATH) to its end with all standard streams
 // on /dev/null; returns the wall time in seconds, or a negative number when
-// it could not start or failed.
-double timed(const Args& argv);
+// it could not start or failed. With cpuSeconds, also the processor time
+// (user and system) of the program and of the children it waited for.
+double timed(const Args& argv, double* cpuSeconds = nullptr);
 
 double median(std::vector<double> v);
 

@@ -219,7 +219,10 @@ TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
     EXPECT_EQ(std::count(m.begin(), m.end(), "-y"), 1);
     EXPECT_EQ(std::count(m.begin(), m.end(), "-n"), 0);
     EXPECT_TRUE(has(m, {"-t", "1"}));
-    EXPECT_TRUE(has(m, {"-map", "0:v", "-map", "0:a:1", "-map", "-0:a", "-map", "1:a"}));
+    // The pipe is the writer's first input, so the user's input is its second.
+    EXPECT_TRUE(has(m, {"-f", "amr", "-i", "/tmp/x/audio.amr", "-i", "in.mkv"}));
+    EXPECT_TRUE(has(m, {"-map", "1:v", "-map", "1:a:1", "-map", "-1:a", "-map", "0:a"}));
+    EXPECT_TRUE(plan->writerStartsAtOnce);
     EXPECT_TRUE(has(m, {"-c:a", "copy"}));
     EXPECT_FALSE(has(m, {"-acodec"}));
     EXPECT_FALSE(has(m, {"-ab"}));
@@ -228,6 +231,74 @@ TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
     EXPECT_TRUE(has(d, {"-map", "0:a:1"}));
     EXPECT_TRUE(has(d, {"-t", "1"}));
     EXPECT_FALSE(has(d, {"-y"}));
+}
+
+// The writer opens the AMR-WB pipe first (it waits there for the decoder's
+// first sound), so every reference to the user's inputs moves up by one,
+// and the metadata ffmpeg copies by default comes from the user's input.
+TEST(AmrPlan, WriterNumbersTheUsersInputsAfterThePipe) {
+    const Args in = {"-i", "a.mkv", "-i", "b.mkv"};
+    const Args out = {"-vcodec", "h263", "-acodec", "libamr_wb"};
+    const Args defaultMetadata = {"-map_metadata", "1", "-metadata", "creation_time="};
+    struct Case {
+        Args outputOptions;
+        std::vector<Args> expect;  // each in this order in the writer's line
+        std::vector<Args> absent;
+    } cases[] = {
+        {{},
+         {{"-f", "amr", "-i", "pipe:3", "-i", "a.mkv", "-i", "b.mkv"},
+          defaultMetadata,
+          {"-map", "1:V:0?", "-map", "0:a", "-c:a", "copy"}},
+         {{"-map", "1:a"}, {"-map", "2:V:0?"}}},
+        {{"-map", "1:v:0", "-map", "-0:s", "-map", "0:a:1?"},
+         {{"-map", "2:v:0", "-map", "-1:s", "-map", "1:a:1?", "-map", "-1:a", "-map", "-2:a",
+           "-map", "0:a"}},
+         {}},
+        {{"-map", "0:v,1:v"}, {{"-map", "1:v,2:v"}}, {}},
+        // -1 is "none" for these two; a global metadata choice of the user's
+        // replaces the default one.
+        {{"-map_metadata", "-1", "-map_chapters", "1"},
+         {{"-map_metadata", "-1", "-map_chapters", "2"}},
+         {defaultMetadata}},
+        {{"-map_metadata:g", "1:g"}, {{"-map_metadata:g", "2:g"}}, {defaultMetadata}},
+        // Only stream metadata chosen: the global metadata still comes by default.
+        {{"-map_metadata:s:v", "0:s:v"}, {defaultMetadata, {"-map_metadata:s:v", "1:s:v"}}, {}},
+        {{"-t", "5"}, {{"-metadata", "duration="}}, {}},
+        {{"-map", "[v]"}, {{"-map", "[v]", "-map", "-1:a"}}, {}},
+    };
+    auto has = [](const Args& a, const Args& seq) {
+        return std::search(a.begin(), a.end(), seq.begin(), seq.end()) != a.end();
+    };
+    for (const Case& c : cases) {
+        const Args line = concat(concat(in, c.outputOptions), concat(out, {"o.3gp"}));
+        std::string error;
+        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o", &error);
+        ASSERT_TRUE(plan) << error;
+        SCOPED_TRACE(testing::PrintToString(plan->mux));
+        EXPECT_TRUE(plan->writerStartsAtOnce);
+        for (const Args& e : c.expect) EXPECT_TRUE(has(plan->mux, e)) << testing::PrintToString(e);
+        for (const Args& a : c.absent) EXPECT_FALSE(has(plan->mux, a)) << testing::PrintToString(a);
+    }
+}
+
+// A filter graph names the inputs in words the launcher leaves alone: they
+// keep their numbers, the pipe comes last, and the writer waits for sound
+// before it starts.
+TEST(AmrPlan, FilterGraphKeepsTheInputsFirst) {
+    const CommandLine cl =
+        parseCommandLine({"-filter_complex", "[0:v]scale=176:144[v]", "-i", "a.mkv", "-map", "[v]",
+                          "-acodec", "libamr_wb", "o.3gp"});
+    std::string error;
+    const auto plan = planOwnAmrWb(cl, "pipe:3", "o", &error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_FALSE(plan->writerStartsAtOnce);
+    const Args& m = plan->mux;
+    auto has = [&](const Args& seq) {
+        return std::search(m.begin(), m.end(), seq.begin(), seq.end()) != m.end();
+    };
+    EXPECT_TRUE(has({"-i", "a.mkv", "-f", "amr", "-i", "pipe:3"}));
+    EXPECT_TRUE(has({"-map", "[v]", "-map", "-0:a", "-map", "1:a"}));
+    EXPECT_FALSE(has({"-map_metadata"}));
 }
 
 TEST(AmrPlan, RefusesWhatTwoRunsCannotDo) {

@@ -482,6 +482,54 @@ TEST_F(Conversions, TerminateDuring3gpEncodeLeavesNothingBehind) {
     EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
 }
 
+TEST_F(Conversions, AnInputThatIsNoMediaIsReportedOnceAndNothingIsWritten) {
+    // The launcher's AMR-WB formats run two ffmpegs on the input; only the
+    // decoding one may open it before there is sound to write.
+    writeFile(dir_ / "notes.avi", std::string(4096, 'x'));
+    for (Format f : {Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_ / (std::string("out") + c.extension);
+        const RunResult r = convert(c, dir_ / "notes.avi", out);
+        EXPECT_NE(r.exitCode(), 0);
+        const std::string message = "Invalid data found when processing input";
+        const std::size_t first = r.err.find(message);
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(message, first + 1), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("pipe:"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+TEST_F(Conversions, AmrWbWithVideoKeepsTheTitleAndChaptersOfTheInput) {
+    // The writer reads the user's input as its second file: what ffmpeg
+    // takes from the first input by default must still come from the
+    // user's. (3GP files carry no title here; a QuickTime file does.)
+    const fs::path input = dir_ / "titled.mkv";
+    const fs::path chapters = dir_ / "chapters.txt";
+    writeFile(chapters,
+              ";FFMETADATA1\ntitle=Holiday \"at sea\"\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\n"
+              "END=600\ntitle=Harbour\n");
+    const RunResult made = run({kFfmpeg, "-v", "error", "-nostdin", "-y", "-i",
+                                media_->video().string(), "-i", chapters.string(), "-map_metadata",
+                                "1", "-map_chapters", "1", "-c", "copy", input.string()});
+    ASSERT_EQ(made.exitCode(), 0) << made.err;
+    const fs::path out = dir_ / "holiday.mov";
+    const RunResult r = convert(conversion(Format::Gp3), input, out);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    const MediaInfo m = probe(out);
+    ASSERT_TRUE(m.stream("video"));
+    EXPECT_EQ(m.stream("video")->codec, "h263");
+    checkAmrWb(m.stream("audio"), "QuickTime");
+    const RunResult tags =
+        run({kFfprobe, "-v", "error", "-show_entries", "format_tags=title:chapter_tags=title",
+             "-of", "default=noprint_wrappers=1", out.string()});
+    EXPECT_NE(tags.out.find("TAG:title=Holiday \"at sea\"\n"), std::string::npos) << tags.out;
+    EXPECT_NE(tags.out.find("TAG:title=Harbour\n"), std::string::npos) << tags.out;
+}
+
 TEST_F(Conversions, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
     // However the same file is named, no format may truncate the input it is
     // about to read, whatever the user answers or -y says.

@@ -108,6 +108,33 @@ bool needsNoMuxer(const CommandLine& cl, const FileGroup& out) {
     return true;
 }
 
+// Whether a global option names inputs by number inside a value the
+// launcher does not rewrite (a filter graph's "[0:v]").
+bool namesInputsInAGraph(const CommandLine& cl) {
+    for (const Option& o : cl.globals)
+        if (oneOf(o.name, {"filter_complex", "filter_complex_script", "lavfi"})) return true;
+    return false;
+}
+
+// The file number that leads an input reference moved up by one: "0:v" is
+// "1:v", "-0:a" (a map that removes) "-1:a", "0:a,0:v" (with the stream to
+// synchronise with) "1:a,1:v". A link label ("[out]") stays, and so does -1
+// where it means "none" (for -map_metadata and -map_chapters).
+std::string nextInputNumber(const std::string& value, bool isMap) {
+    auto shift = [](const std::string& ref, bool minusIsRemoval) {
+        const std::size_t digits = minusIsRemoval && !ref.empty() && ref[0] == '-' ? 1 : 0;
+        std::size_t end = digits;
+        while (end < ref.size() && std::isdigit(static_cast<unsigned char>(ref[end]))) ++end;
+        if (end == digits || end - digits > 9) return ref;
+        return ref.substr(0, digits) + std::to_string(std::atoi(ref.c_str() + digits) + 1) +
+               ref.substr(end);
+    };
+    if (!isMap) return shift(value, false);
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos) return shift(value, true);
+    return shift(value.substr(0, comma), true) + "," + shift(value.substr(comma + 1), false);
+}
+
 bool readsStdin(const std::string& name) {
     return name == "-" || name == "pipe:" || name == "pipe:0" || name == "/dev/stdin";
 }
@@ -152,33 +179,61 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& am
     d.insert(d.end(), {"-vn", "-sn", "-dn", "-ac", "1", "-ar", rate, "-c:a", "pcm_s16le", "-f",
                        "s16le", "pipe:1"});
 
-    // The writing run: the inputs again when it takes their video, the AMR-WB
-    // stream from the named pipe, every option of the output but those of the
-    // audio encoding, and the audio copied.
+    // The writing run: the AMR-WB stream from the pipe, then the inputs again
+    // when it takes their video, every option of the output but those of the
+    // audio encoding, and the audio copied. Opening the pipe first, it waits
+    // there until the decoder has produced sound: it may start with the
+    // decoder, and it opens no input and no output before the decoder has
+    // read the input. A filter graph that numbers the inputs keeps them first
+    // (with the pipe last), and the writer starts once there is sound.
     std::vector<std::string>& m = plan.mux;
     m.push_back("-y");
     for (const Option& o : cl.globals)
         if (o.name != "y" && o.name != "n") append(m, cl, o);
-    std::size_t amrInput = 0;
-    if (plan.withVideo) {
+    plan.writerStartsAtOnce = !plan.withVideo || !namesInputsInAGraph(cl);
+    const bool renumber = plan.withVideo && plan.writerStartsAtOnce;
+    auto appendAmrInput = [&] {
+        // An output start time cuts the audio in the decoding run already:
+        // shift the AMR-WB stream by it so the writing run's cut leaves it whole.
+        if (!startTime.empty()) m.insert(m.end(), {"-itsoffset", startTime});
+        m.insert(m.end(), {"-f", "amr", "-i", amrSource});
+    };
+    if (plan.writerStartsAtOnce) appendAmrInput();
+    if (plan.withVideo)
         for (const FileGroup& in : cl.inputs) appendInput(m, cl, in);
-        amrInput = cl.inputs.size();
-    }
-    // An output start time cuts the audio in the decoding run already: shift
-    // the AMR-WB stream by it so the writing run's cut leaves it whole.
-    if (!startTime.empty()) m.insert(m.end(), {"-itsoffset", startTime});
-    m.insert(m.end(), {"-f", "amr", "-i", amrSource});
+    if (!plan.writerStartsAtOnce) appendAmrInput();
+    const std::size_t first = renumber ? 1 : 0;  // the writer's number of the first input
+    bool globalMetadataMapped = false;
     for (const Option& o : out.options)
-        if (!isAudioEncodingOption(o) && o.name != "map") append(m, cl, o);
-    const std::string amr = std::to_string(amrInput);
+        if (o.name == "map_metadata" && (o.specifier.empty() || o.specifier[0] == 'g'))
+            globalMetadataMapped = true;
+    if (renumber && !globalMetadataMapped) {
+        // What ffmpeg does by default with the metadata of the first input,
+        // for the user's first input instead of the pipe.
+        m.insert(m.end(),
+                 {"-map_metadata", "1", "-metadata", "creation_time=", "-metadata",
+                  "company_name=", "-metadata", "product_name=", "-metadata", "product_version="});
+        if (hasFlag(out, "t") || hasFlag(out, "to")) m.insert(m.end(), {"-metadata", "duration="});
+    }
+    for (const Option& o : out.options) {
+        if (isAudioEncodingOption(o) || o.name == "map") continue;
+        if (renumber && (o.name == "map_metadata" || o.name == "map_chapters"))
+            m.insert(m.end(), {cl.args[o.index], nextInputNumber(cl.value(o), false)});
+        else
+            append(m, cl, o);
+    }
+    const std::string amr = std::to_string(plan.writerStartsAtOnce ? 0 : cl.inputs.size());
     if (plan.withVideo) {
         if (userMaps) {
             for (const Option& o : out.options)
-                if (o.name == "map") append(m, cl, o);
+                if (o.name == "map")
+                    m.insert(m.end(),
+                             {cl.args[o.index],
+                              renumber ? nextInputNumber(cl.value(o), true) : cl.value(o)});
             for (std::size_t i = 0; i < cl.inputs.size(); ++i)
-                m.insert(m.end(), {"-map", "-" + std::to_string(i) + ":a"});
+                m.insert(m.end(), {"-map", "-" + std::to_string(i + first) + ":a"});
         } else {
-            m.insert(m.end(), {"-map", "0:V:0?"});
+            m.insert(m.end(), {"-map", std::to_string(first) + ":V:0?"});
         }
         m.insert(m.end(), {"-map", amr + ":a"});
     }

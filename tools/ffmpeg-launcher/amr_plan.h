@@ -1,8 +1,9 @@
 // How a conversion to AMR-WB runs when the system ffmpeg has no AMR-WB
 // encoder: one ffmpeg decodes the audio to 16 kHz mono PCM on its standard
-// output, the launcher encodes it, and a second ffmpeg reads the AMR-WB stream
-// from a named pipe and writes the output file: the audio copied as it is,
-// next to the video encoded as asked when the output has video.
+// output, the launcher encodes it, and a second ffmpeg, started at the same
+// time, reads the AMR-WB stream from a pipe and writes the output file: the
+// audio copied as it is, next to the video encoded as asked when the output
+// has video.
 #pragma once
 
 #include <optional>
@@ -19,6 +20,9 @@ struct AmrPlan {
     int mode = 0;                     // AMR-WB speech mode
     bool withVideo = false;           // the writing ffmpeg reads the inputs for their video
     bool decodeReadsStdin = false;    // an input is the standard input
+    // The writing run reads the pipe before anything else, so it may start
+    // together with the decoding run (see planOwnAmrWb).
+    bool writerStartsAtOnce = false;
     // The output is a plain AMR-WB file that needs nothing of ffmpeg's muxer:
     // the launcher may write the storage format itself, with no writing run.
     bool amrStorage = false;

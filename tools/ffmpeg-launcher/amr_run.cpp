@@ -146,9 +146,10 @@ bool Run::startDecoder() {
     return decoder_.pid > 0;
 }
 
-// The writer starts once the decoder has produced audio: an input that cannot
-// be read is reported once, by the decoder alone, and the output is not
-// touched.
+// The writer either starts with the decoder and waits on the pipe, which
+// gets its first byte once the decoder has produced audio, or starts only
+// then (see AmrPlan::writerStartsAtOnce). Either way an input that cannot be
+// read is reported once, by the decoder alone, and the output is not touched.
 bool Run::startWriter() {
     int amr[2];
     if (pipe2(amr, O_CLOEXEC) != 0) {
@@ -221,6 +222,9 @@ bool Run::pump() {
                 while (decoder_.running())
                     if (!poll(nullptr, 0, -1)) return false;
                 if (decoder_.failed()) {
+                    // A writer waiting on the pipe ends without a word
+                    // about a pipe that ended empty.
+                    writer_.signal(SIGKILL);
                     decodedNothing_ = true;
                     return true;
                 }
@@ -228,7 +232,7 @@ bool Run::pump() {
             if (!started) {
                 started = true;
                 pending.assign(kAmrWbMagic);
-                if (!(ownOutput_ ? openOwnOutput() : startWriter())) return false;
+                if (!(ownOutput_ ? openOwnOutput() : amrFd_ >= 0 || startWriter())) return false;
             }
             if (got > 0) {
                 pcmBytes_ += got;
@@ -370,7 +374,8 @@ int Run::run() {
         writerReport_.emplace(temp_.file("writer.log"));
     }
 
-    const bool ok = startDecoder() && pump();
+    const bool startsAtOnce = plan_.writerStartsAtOnce && !ownOutput_;
+    const bool ok = startDecoder() && (!startsAtOnce || startWriter()) && pump();
     if (signals_.received() != 0) {
         stopChildren();
         output_.discard();
