@@ -36,7 +36,7 @@ const QMetaObject* ZGui::staticMetaObject() {
             QMetaObject::slot<"slot_fileOpenDlg()">(&ZGui::slot_fileOpenDlg, QMetaData::Public),
             QMetaObject::slot<"slot_fileSaveDlg()">(&ZGui::slot_fileSaveDlg, QMetaData::Public),
             QMetaObject::slot<"slotCurrentChanged(QWidget*)">(&ZGui::slotCurrentChanged,
-                              QMetaData::Public),
+                                                              QMetaData::Public),
             QMetaObject::slot<"avi()">(&ZGui::avi, QMetaData::Public),
             QMetaObject::slot<"mp4()">(&ZGui::mp4, QMetaData::Public),
             QMetaObject::slot<"ac3()">(&ZGui::ac3, QMetaData::Public),

@@ -30,10 +30,10 @@ const QMetaObject* FileBrowser::staticMetaObject() {
         "FileBrowser", ZListBox::staticMetaObject(),
         {
             QMetaObject::slot<"itemHighlighted(int)">(&FileBrowser::itemHighlighted,
-                              QMetaData::Private),
+                                                      QMetaData::Private),
             QMetaObject::slot<"itemSelected(int)">(&FileBrowser::itemSelected, QMetaData::Private),
             QMetaObject::slot<"itemClicked(ZListBoxItem*)">(&FileBrowser::itemClicked,
-                              QMetaData::Private),
+                                                            QMetaData::Private),
         },
         {
             QMetaObject::signal(pickedSignal),

@@ -6,17 +6,19 @@
 #include "ZSoftKey.h"
 
 const QMetaObject* MyBaseDlg::staticMetaObject() {
-    static const QMetaObject meta("MyBaseDlg", ZKbMainWidget::staticMetaObject(),
-                                  {
-                                      QMetaObject::slot<"done(int)">(&MyBaseDlg::done, QMetaData::Protected),
-                                      QMetaObject::slot<"accept()">(&MyBaseDlg::accept, QMetaData::Protected),
-                                      QMetaObject::slot<"reject()">(&MyBaseDlg::reject, QMetaData::Protected),
-                                  });
+    static const QMetaObject meta(
+        "MyBaseDlg", ZKbMainWidget::staticMetaObject(),
+        {
+            QMetaObject::slot<"done(int)">(&MyBaseDlg::done, QMetaData::Protected),
+            QMetaObject::slot<"accept()">(&MyBaseDlg::accept, QMetaData::Protected),
+            QMetaObject::slot<"reject()">(&MyBaseDlg::reject, QMetaData::Protected),
+        });
     return &meta;
 }
 
 MyBaseDlg::MyBaseDlg()
-    : ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", WType_TopLevel | WType_Modal) {
+    : ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget",
+                    WType_TopLevel | WType_Modal) {
     inLoop = false;
 }
 

@@ -33,10 +33,13 @@ ZAboutDialog::ZAboutDialog() : MyBaseDlg() {
     row->addWidget(image, 0, 0);
 
     const QString text =
-        QString("<qt><img src=%1/img/icon.png><br><font size=\"+1\">Trivane</font><font size=\"-1\">  v0.1 <br><br>")
+        QString(
+            "<qt><img src=%1/img/icon.png><br><font size=\"+1\">Trivane</font><font size=\"-1\">  "
+            "v0.1 <br><br>")
             .arg(programDir, 0) +
         "A keypad front end to the ffmpeg converter: pick a file, a folder and a name, choose a "
-        "format, and Trivane converts it.<br><br>Written by the Trivane developers. Converter: FFmpeg."
+        "format, and Trivane converts it.<br><br>Written by the Trivane developers. Converter: "
+        "FFmpeg."
         "</font></qt>";
     QLabel* about = new QLabel(text, content, nullptr, 0);
     row->addWidget(about, 1, 0);

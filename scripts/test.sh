@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test twice: a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build. Then a short
-# bounded run of each fuzzer.
+# Installs what is missing, checks the formatting of the C++ sources, builds
+# and runs every test twice: a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build. Then a short bounded run of each fuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 scripts/deps.sh scripts/packages.txt scripts/packages-test.txt
 jobs=$(nproc)
+echo "== format"
+scripts/format-check.sh
 
 run_suite() {
     local dir=$1

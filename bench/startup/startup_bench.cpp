@@ -71,25 +71,34 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) usleep(10000);
     setenv("DISPLAY", display.c_str(), 1);
 
-    const std::string work = std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
+    const std::string work =
+        std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(work);
 
     std::vector<double> bareMs, appMs;
     std::vector<long> bareRss, appRss;
     Sample s{};
     for (int i = 0; i < rounds + 1; ++i) {  // the first round only warms the caches
-        if (!runOnce(BARE_WINDOW, work, s)) { std::fprintf(stderr, "bare window failed\n"); return 1; }
+        if (!runOnce(BARE_WINDOW, work, s)) {
+            std::fprintf(stderr, "bare window failed\n");
+            return 1;
+        }
         if (i) bareMs.push_back(s.ms), bareRss.push_back(s.rssKb);
-        if (!runOnce(TRIVANE, work, s)) { std::fprintf(stderr, "trivane failed\n"); return 1; }
+        if (!runOnce(TRIVANE, work, s)) {
+            std::fprintf(stderr, "trivane failed\n");
+            return 1;
+        }
         if (i) appMs.push_back(s.ms), appRss.push_back(s.rssKb);
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     std::filesystem::remove_all(work);
 
-    std::printf("startup first frame, bare SDL2 window (baseline): %.1f ms (median of %d)\n", median(bareMs), rounds);
+    std::printf("startup first frame, bare SDL2 window (baseline): %.1f ms (median of %d)\n",
+                median(bareMs), rounds);
     std::printf("startup first frame, trivane: %.1f ms\n", median(appMs));
-    std::printf("startup first frame, ratio trivane/baseline: %.2f\n", median(appMs) / median(bareMs));
+    std::printf("startup first frame, ratio trivane/baseline: %.2f\n",
+                median(appMs) / median(bareMs));
     std::printf("rss after first frame, bare SDL2 window (baseline): %ld kB\n", median(bareRss));
     std::printf("rss after first frame, trivane: %ld kB\n", median(appRss));
     std::printf("rss after first frame, ratio trivane/baseline: %.2f\n",

@@ -7,7 +7,8 @@
 class QDir;
 
 // Facts about one file-system entry, looked up on first use and kept: the
-// entry is examined at most once per object. Paths are Latin-1 QStrings handed to the system as latin1().
+// entry is examined at most once per object. Paths are Latin-1 QStrings handed to the system as
+// latin1().
 //
 // isFile(), isDir() and size() follow symbolic links; isSymLink() looks at the
 // entry itself. A dangling link exists as a link only: exists() is false and it

@@ -9,7 +9,12 @@ class QKeyEvent : public QEvent {
 public:
     QKeyEvent(Type type, int key, int ascii, int state, const QString& text = QString(),
               bool autoRepeat = false)
-        : QEvent(type), key_(key), ascii_(ascii), state_(state), text_(text), autoRepeat_(autoRepeat) {}
+        : QEvent(type),
+          key_(key),
+          ascii_(ascii),
+          state_(state),
+          text_(text),
+          autoRepeat_(autoRepeat) {}
 
     int key() const { return key_; }
     int ascii() const { return ascii_; }

@@ -1,6 +1,5 @@
 #include "QMetaObject.h"
 
-
 std::string QMetaData::arguments() const {
     const auto open = signature.find('(');
     const auto close = signature.rfind(')');

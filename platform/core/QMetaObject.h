@@ -66,9 +66,9 @@ public:
     // ("const QString&", "unsigned int").
     static std::string normalizeSignature(const char* signature);
 
-#define Q_SLOT_SIGNATURE_MISMATCH                                                              \
-    "slot signature disagrees with the member's parameter types: the signature must be "    \
-    "\"name(type)\" with the type spelled as the member declares it, e.g. "                  \
+#define Q_SLOT_SIGNATURE_MISMATCH                                                        \
+    "slot signature disagrees with the member's parameter types: the signature must be " \
+    "\"name(type)\" with the type spelled as the member declares it, e.g. "              \
     "slot<\"setText(const QString&)\">(&QLabel::setText, ...)"
 
     // A slot entry: slot<"name(args)">(&Class::member, access). The
@@ -106,17 +106,13 @@ private:
 
 // Declares a class to the signal and slot mechanism. The class then defines
 // staticMetaObject() (see QMetaObject) and className().
-#define Q_OBJECT                                                   \
-public:                                                            \
-    static const QMetaObject* staticMetaObject();                  \
-    const QMetaObject* metaObject() const override {               \
-        return staticMetaObject();                                 \
-    }                                                              \
-    const char* className() const override {                       \
-        return staticMetaObject()->className();                    \
-    }                                                              \
-    void initMetaObject() override { staticMetaObject(); }         \
-                                                                   \
+#define Q_OBJECT                                                                       \
+public:                                                                                \
+    static const QMetaObject* staticMetaObject();                                      \
+    const QMetaObject* metaObject() const override { return staticMetaObject(); }      \
+    const char* className() const override { return staticMetaObject()->className(); } \
+    void initMetaObject() override { staticMetaObject(); }                             \
+                                                                                       \
 private:
 
 // Signature strings for connect(): "1" marks a slot, "2" a signal.

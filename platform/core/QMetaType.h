@@ -27,10 +27,10 @@ struct QFixedString {
 template <class T>
 struct QMetaTypeName;
 
-#define Q_DECLARE_METATYPE_NAME(Type)                               \
-    template <>                                                     \
-    struct QMetaTypeName<Type> {                                    \
-        static constexpr std::string_view value = #Type;            \
+#define Q_DECLARE_METATYPE_NAME(Type)                    \
+    template <>                                          \
+    struct QMetaTypeName<Type> {                         \
+        static constexpr std::string_view value = #Type; \
     };
 
 Q_DECLARE_METATYPE_NAME(int)
@@ -69,7 +69,8 @@ constexpr std::string normalize(std::string_view signature) {
         }
         std::size_t j = i;
         while (j < n && isSpace(signature[j])) ++j;
-        if (!out.empty() && j < n && isWordChar(out.back()) && isWordChar(signature[j])) out.push_back(' ');
+        if (!out.empty() && j < n && isWordChar(out.back()) && isWordChar(signature[j]))
+            out.push_back(' ');
         i = j - 1;
     }
     return out;
@@ -82,7 +83,8 @@ constexpr bool wellFormed(std::string_view normalised) {
     if (open == 0 || open == std::string_view::npos) return false;
     for (std::size_t i = 0; i < open; ++i)
         if (!isWordChar(normalised[i])) return false;
-    return normalised.back() == ')' && normalised.find_first_of("()", open + 1) == normalised.size() - 1;
+    return normalised.back() == ')' &&
+           normalised.find_first_of("()", open + 1) == normalised.size() - 1;
 }
 
 // The spelling of one parameter type in a normalised signature.
@@ -101,9 +103,10 @@ constexpr std::string spell() {
         else
             return spell<U>() + "*";
     } else {
-        static_assert(requires { QMetaTypeName<T>::value; },
-                      "this type has no name for signatures: declare one with "
-                      "Q_DECLARE_METATYPE_NAME(Type) after the type's definition");
+        static_assert(
+            requires { QMetaTypeName<T>::value; },
+            "this type has no name for signatures: declare one with "
+            "Q_DECLARE_METATYPE_NAME(Type) after the type's definition");
         return std::string(QMetaTypeName<T>::value);
     }
 }

@@ -24,17 +24,18 @@ constexpr QSignal<"destroyed()"> destroyedSignal;
 // The slot may take fewer arguments than the signal gives, never others.
 bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) {
     if (memberArgs.empty() || memberArgs == signalArgs) return true;
-    return signalArgs.size() > memberArgs.size() && signalArgs.compare(0, memberArgs.size(), memberArgs) == 0 &&
+    return signalArgs.size() > memberArgs.size() &&
+           signalArgs.compare(0, memberArgs.size(), memberArgs) == 0 &&
            signalArgs[memberArgs.size()] == ',';
 }
 
 }  // namespace
 
 const QMetaObject* QObject::staticMetaObject() {
-    static const QMetaObject meta("QObject", nullptr,
-                                  {QMetaObject::slot<"deleteLater()">(&QObject::deleteLater,
-                                                     QMetaData::Public)},
-                                  {QMetaObject::signal(destroyedSignal)});
+    static const QMetaObject meta(
+        "QObject", nullptr,
+        {QMetaObject::slot<"deleteLater()">(&QObject::deleteLater, QMetaData::Public)},
+        {QMetaObject::signal(destroyedSignal)});
     return &meta;
 }
 
@@ -61,7 +62,9 @@ QObject::~QObject() {
     }
 }
 
-bool QObject::isA(const char* className) const { return std::strcmp(this->className(), className) == 0; }
+bool QObject::isA(const char* className) const {
+    return std::strcmp(this->className(), className) == 0;
+}
 
 void QObject::setParentObject(QObject* parent) {
     if (parent == parent_) return;
@@ -89,7 +92,9 @@ void QObject::installEventFilter(QObject* filter) {
 
 void QObject::removeEventFilter(QObject* filter) {
     filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
-                                  [filter](const QPointer<QObject>& f) { return f.isNull() || f.get() == filter; }),
+                                  [filter](const QPointer<QObject>& f) {
+                                      return f.isNull() || f.get() == filter;
+                                  }),
                    filters_.end());
 }
 

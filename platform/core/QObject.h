@@ -93,7 +93,8 @@ protected:
         using Declared = std::remove_cvref_t<Arg>;
         if constexpr (std::is_same_v<Value, Declared>) {
             activateSignal(signal.signature(), &value);
-        } else if constexpr (std::is_pointer_v<Declared> && std::is_convertible_v<Value, Declared>) {
+        } else if constexpr (std::is_pointer_v<Declared> &&
+                             std::is_convertible_v<Value, Declared>) {
             const Declared converted = value;
             activateSignal(signal.signature(), &converted);
         } else {

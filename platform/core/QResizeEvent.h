@@ -5,7 +5,8 @@
 
 class QResizeEvent : public QEvent {
 public:
-    QResizeEvent(const QSize& size, const QSize& oldSize) : QEvent(Resize), size_(size), old_(oldSize) {}
+    QResizeEvent(const QSize& size, const QSize& oldSize)
+        : QEvent(Resize), size_(size), old_(oldSize) {}
     const QSize& size() const { return size_; }
     const QSize& oldSize() const { return old_; }
 

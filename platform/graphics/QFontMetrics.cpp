@@ -15,7 +15,6 @@ const FontEngine::Metrics& metricsOf(const QFont& f) {
     return FontEngine::current().cachedMetrics(f.pixelSize(), f.bold());
 }
 
-
 bool isBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
 }  // namespace

@@ -8,7 +8,8 @@ const QMetaObject* ZKbMainWidget::staticMetaObject() {
     return &meta;
 }
 
-ZKbMainWidget::ZKbMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent, const char* name, WFlags f)
+ZKbMainWidget::ZKbMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent, const char* name,
+                             WFlags f)
     : ZMainWidget(header, parent, name, f) {}
 
 bool ZKbMainWidget::eventFilter(QObject*, QEvent*) {
@@ -32,7 +33,8 @@ void ZKbMainWidget::keyPressEvent(QKeyEvent* e) {
     }
     // Up and Down that the focus widget did not use move the focus to the
     // window's next or previous widget, as the keypad's way between fields.
-    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && focusNextPrevChild(e->key() == Qt::Key_Down))
+    if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
+        focusNextPrevChild(e->key() == Qt::Key_Down))
         return;
     e->ignore();
 }

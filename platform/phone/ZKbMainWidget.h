@@ -8,8 +8,8 @@
 class ZKbMainWidget : public ZMainWidget {
     Q_OBJECT
 public:
-    ZKbMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent = nullptr, const char* name = nullptr,
-                  WFlags f = 0);
+    ZKbMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent = nullptr,
+                  const char* name = nullptr, WFlags f = 0);
 
     bool eventFilter(QObject* watched, QEvent* e) override;
 

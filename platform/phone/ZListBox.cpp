@@ -47,7 +47,7 @@ const QMetaObject* ZListBox::staticMetaObject() {
         {QMetaObject::slot<"clear()">(&ZListBox::clear, QMetaData::Public),
          QMetaObject::slot<"setCurrentItem(int)">(&ZListBox::setCurrentItem, QMetaData::Public),
          QMetaObject::slot<"ensureCurrentVisible()">(&ZListBox::ensureCurrentVisible,
-                           QMetaData::Public)},
+                                                     QMetaData::Public)},
         {QMetaObject::signal(highlightedSignal), QMetaObject::signal(selectedSignal),
          QMetaObject::signal(clickedSignal)});
     return &meta;
@@ -259,7 +259,9 @@ QRect ZListBox::itemRect(int index) const {
     return QRect(0, y, w, ItemHeight);
 }
 
-QSize ZListBox::sizeHint() const { return QSize(ZStyle::ScreenWidth, ItemHeight * std::clamp(count(), 1, 10)); }
+QSize ZListBox::sizeHint() const {
+    return QSize(ZStyle::ScreenWidth, ItemHeight * std::clamp(count(), 1, 10));
+}
 
 void ZListBox::resizeEvent(QResizeEvent*) {
     clampTop();

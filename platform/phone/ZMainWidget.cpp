@@ -64,7 +64,8 @@ void ZMainWidget::paintEvent(QPaintEvent*) {
         f.setBold(true);
         p.setFont(f);
         p.setPen(ZStyle::headerText());
-        p.drawText(head.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, title_);
+        p.drawText(head.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
+                   title_);
     }
     // The soft-key area is drawn empty; a soft-key bar placed there covers it.
     ZStyle::paintBar(p, softKeyRect(), ZStyle::barTop(), ZStyle::barBottom());

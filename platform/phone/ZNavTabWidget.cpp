@@ -43,7 +43,7 @@ const QMetaObject* ZNavTabWidget::staticMetaObject() {
     static const QMetaObject meta(
         "ZNavTabWidget", QWidget::staticMetaObject(),
         {QMetaObject::slot<"setCurrentPage(int)">(&ZNavTabWidget::setCurrentPage,
-                           QMetaData::Public),
+                                                  QMetaData::Public),
          QMetaObject::slot<"pageDestroyed()">(&ZNavTabWidget::pageDestroyed, QMetaData::Protected)},
         {QMetaObject::signal(currentChangedSignal)});
     return &meta;
@@ -243,6 +243,4 @@ void ZNavTabWidget::mousePressEvent(QMouseEvent* e) {
     }
 }
 
-void ZNavTabWidget::currentChanged(QWidget* page) {
-    emitSignal(currentChangedSignal, page);
-}
+void ZNavTabWidget::currentChanged(QWidget* page) { emitSignal(currentChangedSignal, page); }

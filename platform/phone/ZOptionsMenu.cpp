@@ -277,9 +277,7 @@ ZOptionsMenu* ZOptionsMenu::openSubmenu() const {
     return child_ && child_->isVisible() ? child_.get() : nullptr;
 }
 
-ZOptionsMenu* ZOptionsMenu::parentMenu() const {
-    return parentMenu_;
-}
+ZOptionsMenu* ZOptionsMenu::parentMenu() const { return parentMenu_; }
 
 ZOptionsMenu* ZOptionsMenu::rootMenu() {
     ZOptionsMenu* m = this;

@@ -24,7 +24,7 @@ const QMetaObject* ZSoftKey::staticMetaObject() {
         "ZSoftKey", QWidget::staticMetaObject(),
         {
             QMetaObject::slot<"menuAboutToShow()">(&ZSoftKey::menuAboutToShow,
-                              QMetaData::Protected),
+                                                   QMetaData::Protected),
             QMetaObject::slot<"menuHidden()">(&ZSoftKey::menuHidden, QMetaData::Protected),
         },
         {QMetaObject::signal(leftClickedSignal), QMetaObject::signal(rightClickedSignal)});
@@ -32,8 +32,7 @@ const QMetaObject* ZSoftKey::staticMetaObject() {
 }
 
 ZSoftKey::ZSoftKey(const QString& name, QWidget* parent, QWidget* owner)
-    : QWidget(parent ? parent : owner, name.isNull() ? nullptr : name.latin1()),
-      owner_(owner) {
+    : QWidget(parent ? parent : owner, name.isNull() ? nullptr : name.latin1()), owner_(owner) {
     resize(sizeHint());
 }
 
@@ -50,9 +49,7 @@ const char* ZSoftKey::clickedSignal(KEY_IDX key) const {
     return key == LEFT ? "2leftClicked()" : "2rightClicked()";
 }
 
-ZOptionsMenu* ZSoftKey::liveMenu(int key) const {
-    return keys_[key].menu;
-}
+ZOptionsMenu* ZSoftKey::liveMenu(int key) const { return keys_[key].menu; }
 
 void ZSoftKey::setText(KEY_IDX key, const QString& text, TEXT_PRIORITY priority) {
     if (key != LEFT && key != RIGHT) return;
@@ -74,7 +71,8 @@ void ZSoftKey::setClickedSlot(KEY_IDX key, QObject* receiver, const char* slot) 
     if (!receiver || !slot || !*slot) return;
     const std::string member =
         slot[0] == '1' || slot[0] == '2' ? std::string(slot) : std::string("1") + slot;
-    if (QObject::connect(this, clickedSignal(key), receiver, member.c_str())) keys_[key].receiver = receiver;
+    if (QObject::connect(this, clickedSignal(key), receiver, member.c_str()))
+        keys_[key].receiver = receiver;
 }
 
 bool ZSoftKey::hasClickedSlot(KEY_IDX key) const {
@@ -141,9 +139,7 @@ bool ZSoftKey::click(KEY_IDX key) {
     return true;
 }
 
-QSize ZSoftKey::sizeHint() const {
-    return QSize(ZStyle::screenSize().width(), BarHeight);
-}
+QSize ZSoftKey::sizeHint() const { return QSize(ZStyle::screenSize().width(), BarHeight); }
 
 void ZSoftKey::keyPressEvent(QKeyEvent* e) {
     KEY_IDX key;

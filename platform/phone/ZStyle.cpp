@@ -2,9 +2,7 @@
 
 #include "QPainter.h"
 
-QSize ZStyle::screenSize() {
-    return qApp ? qApp->screenSize() : QSize(ScreenWidth, ScreenHeight);
-}
+QSize ZStyle::screenSize() { return qApp ? qApp->screenSize() : QSize(ScreenWidth, ScreenHeight); }
 
 void ZStyle::paintBar(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom) {
     const int h = r.height();

@@ -11,12 +11,12 @@ struct InputEvent {
     enum Type { KeyPress, KeyRelease, MousePress, MouseRelease, Close, Expose };
 
     Type type = KeyPress;
-    int key = 0;          // KeyPress/KeyRelease
-    QString text;         // what the key types, if anything
+    int key = 0;   // KeyPress/KeyRelease
+    QString text;  // what the key types, if anything
     bool autoRepeat = false;
-    int modifiers = 0;    // Qt::ShiftButton etc.
-    QPoint pos;           // MousePress/MouseRelease, in screen pixels
-    int button = 0;       // Qt::LeftButton etc.
+    int modifiers = 0;  // Qt::ShiftButton etc.
+    QPoint pos;         // MousePress/MouseRelease, in screen pixels
+    int button = 0;     // Qt::LeftButton etc.
 
     static InputEvent keyPress(int key, const QString& text = QString(), bool autoRepeat = false) {
         InputEvent e;

@@ -12,13 +12,13 @@ struct Named {
 };
 
 constexpr Named names[] = {
-    {"Left", Qt::Key_Left},           {"Right", Qt::Key_Right},       {"Up", Qt::Key_Up},
-    {"Down", Qt::Key_Down},           {"Enter", Qt::Key_Return},      {"Return", Qt::Key_Return},
-    {"Select", Qt::Key_Return},       {"F1", Qt::Key_F1},             {"F2", Qt::Key_F2},
-    {"SoftLeft", Qt::Key_F1},         {"SoftRight", Qt::Key_F2},      {"Backspace", Qt::Key_Backspace},
-    {"Escape", Qt::Key_Escape},       {"Delete", Qt::Key_Delete},     {"Home", Qt::Key_Home},
-    {"End", Qt::Key_End},             {"Tab", Qt::Key_Tab},           {"Space", Qt::Key_Space},
-    {"PageUp", Qt::Key_Prior},        {"PageDown", Qt::Key_Next},
+    {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
+    {"Down", Qt::Key_Down},     {"Enter", Qt::Key_Return},  {"Return", Qt::Key_Return},
+    {"Select", Qt::Key_Return}, {"F1", Qt::Key_F1},         {"F2", Qt::Key_F2},
+    {"SoftLeft", Qt::Key_F1},   {"SoftRight", Qt::Key_F2},  {"Backspace", Qt::Key_Backspace},
+    {"Escape", Qt::Key_Escape}, {"Delete", Qt::Key_Delete}, {"Home", Qt::Key_Home},
+    {"End", Qt::Key_End},       {"Tab", Qt::Key_Tab},       {"Space", Qt::Key_Space},
+    {"PageUp", Qt::Key_Prior},  {"PageDown", Qt::Key_Next},
 };
 
 }  // namespace

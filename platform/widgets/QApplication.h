@@ -112,7 +112,7 @@ private:
     std::unique_ptr<phonetk::Screen> screen_;
     QImage frame_;
     QRect dirty_;
-    std::vector<QWidget*> windows_;   // bottom to top
+    std::vector<QWidget*> windows_;            // bottom to top
     std::deque<phonetk::InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
     int pauses_ = 0;  // ScreenPause objects alive

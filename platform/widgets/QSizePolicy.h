@@ -19,7 +19,9 @@ public:
     // The packed form: horizontal type in the low 6 bits, vertical in the
     // next 6, e.g. 455 (7 + 7 * 64) expands both ways. Bits that are no size
     // type give Preferred.
-    static QSizePolicy fromPacked(int packed) { return {typeOf(packed & 0x3F), typeOf((packed >> 6) & 0x3F)}; }
+    static QSizePolicy fromPacked(int packed) {
+        return {typeOf(packed & 0x3F), typeOf((packed >> 6) & 0x3F)};
+    }
 
     SizeType horData() const { return hor_; }
     SizeType verData() const { return ver_; }

@@ -17,7 +17,8 @@ const QMetaObject* QWidget::staticMetaObject() {
         {QMetaObject::slot<"show()">(&QWidget::show, QMetaData::Public),
          QMetaObject::slot<"hide()">(&QWidget::hide, QMetaData::Public),
          QMetaObject::slot<"setFocus()">(&QWidget::setFocus, QMetaData::Public),
-         QMetaObject::slot<"update()">(static_cast<void (QWidget::*)()>(&QWidget::update), QMetaData::Public),
+         QMetaObject::slot<"update()">(static_cast<void (QWidget::*)()>(&QWidget::update),
+                                       QMetaData::Public),
          QMetaObject::slot<"raise()">(&QWidget::raise, QMetaData::Public)});
     return &meta;
 }
@@ -76,7 +77,8 @@ void QWidget::setGeometry(const QRect& r) {
 
 QPoint QWidget::mapToGlobal(const QPoint& p) const {
     QPoint g = p;
-    for (const QWidget* w = this; w; w = w->isTopLevel() ? nullptr : w->parentWidget_) g += w->pos();
+    for (const QWidget* w = this; w; w = w->isTopLevel() ? nullptr : w->parentWidget_)
+        g += w->pos();
     return g;
 }
 

@@ -25,7 +25,6 @@ bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' &
 bool isAsciiDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 char32_t lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 
-
 int floorDiv2(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 // The pixel size step steps away from base.

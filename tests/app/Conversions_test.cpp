@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Formats.h"
-#include "OffscreenApp.h"
 #include "InputEvent.h"
+#include "OffscreenApp.h"
 #include "QEventLoop.h"
 #include "Sandbox.h"
 #include "ZMessageDlg.h"

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "FileBrowserItem.h"
+#include "OffscreenApp.h"
 #include "QApplication.h"
+#include "TempDir.h"
 #include "ZFileBrowser.h"
 #include "ZKbMainWidget.h"
 #include "ZListBoxItem.h"
-#include "OffscreenApp.h"
-#include "TempDir.h"
 #include "offscreen/OffscreenScreen.h"
 
 using phonetk::OffscreenScreen;

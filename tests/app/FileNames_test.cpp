@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PictureCompare.h"
 #include "Phone.h"
+#include "PictureCompare.h"
 #include "QApplication.h"
 #include "ZFileBrowser.h"
 #include "ZListBox.h"

@@ -59,12 +59,13 @@ TEST_F(Flow, OpenSaveAndEncodeFromTheKeypad) {
     EXPECT_EQ(confirmed, input);
     EXPECT_EQ(phone.gui().inputFile, QString::fromLatin1(input.c_str()));
     EXPECT_EQ(phone.gui().outputFile, QString::fromLatin1(output.c_str()));
-    EXPECT_EQ(Phone::rows(phone.gui().videoList), (Texts{"Input file", input, "Output file", output}));
+    EXPECT_EQ(Phone::rows(phone.gui().videoList),
+              (Texts{"Input file", input, "Output file", output}));
     EXPECT_EQ(Phone::rows(phone.gui().audioList), (Texts{"Input file", "Output file"}));
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args, (Texts{"-i", input, "-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296",
-                                   "-acodec", "ac3", output}));
+    EXPECT_EQ(runs[0].args, (Texts{"-i", input, "-vcodec", "mpeg4", "-s", "320x240", "-r", "15",
+                                   "-b", "296", "-acodec", "ac3", output}));
     // Every dialog and message box is gone.
     for (QWidget* w : phone.app().windows())
         EXPECT_TRUE(w == &phone.gui() || w->inherits("ZOptionsMenu")) << w->className();
@@ -110,9 +111,15 @@ TEST_F(Flow, EmptyNameIsRefusedUntilOneIsTyped) {
 TEST_F(Flow, ChoosingTheHeadingRowsOpensTheirDialogsOnEitherPage) {
     std::vector<std::string> opened;
     auto note = [&] { opened.push_back(phone.activeWindowClass()); };
-    phone.keys({Qt::Key_Down, Qt::Key_Return}).then(note).keys({Qt::Key_F2})  // "Input file"
-        .keys({Qt::Key_Down, Qt::Key_Return}).then(note).keys({Qt::Key_F2, Qt::Key_Return})  // "Output file"
-        .keys({Qt::Key_Right, Qt::Key_Down, Qt::Key_Return}).then(note).keys({Qt::Key_F2});
+    phone.keys({Qt::Key_Down, Qt::Key_Return})
+        .then(note)
+        .keys({Qt::Key_F2})  // "Input file"
+        .keys({Qt::Key_Down, Qt::Key_Return})
+        .then(note)
+        .keys({Qt::Key_F2, Qt::Key_Return})  // "Output file"
+        .keys({Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
+        .then(note)
+        .keys({Qt::Key_F2});
     EXPECT_EQ(phone.run(), 0);
     EXPECT_EQ(opened, (Texts{"ZFileOpenDialog", "ZFileSaveDialog", "ZFileOpenDialog"}));
 }

@@ -113,10 +113,12 @@ MenuPair recordInto(ZGui& gui, MenuRecorder& rec) {
     }
     for (int i = 0; m.formats && i < m.formats->count(); ++i) {
         const std::string name = m.formats->text(i).utf8();
-        const std::string slot = std::string("1") + (name == "3GP" ? "gp3" : name == "MP4" ? "mp4"
-                                                     : name == "AVI"   ? "avi"
-                                                     : name == "AC3"   ? "ac3"
-                                                                       : "amr") +
+        const std::string slot = std::string("1") +
+                                 (name == "3GP"   ? "gp3"
+                                  : name == "MP4" ? "mp4"
+                                  : name == "AVI" ? "avi"
+                                  : name == "AC3" ? "ac3"
+                                                  : "amr") +
                                  "()";
         const int id = m.formats->idAt(i);
         EXPECT_TRUE(m.formats->disconnectItem(id, &gui, nullptr)) << name;

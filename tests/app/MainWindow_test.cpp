@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PictureCompare.h"
 #include "Phone.h"
+#include "PictureCompare.h"
 #include "QApplication.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
@@ -15,7 +15,8 @@ using Texts = std::vector<std::string>;
 
 Texts menuTexts(ZOptionsMenu* m) {
     Texts out;
-    for (int i = 0; i < m->count(); ++i) out.push_back(m->isSeparator(i) ? "--" : m->text(i).utf8());
+    for (int i = 0; i < m->count(); ++i)
+        out.push_back(m->isSeparator(i) ? "--" : m->text(i).utf8());
     return out;
 }
 
@@ -99,12 +100,14 @@ TEST(MainWindow, MenuKeyEncodeAndAFormatRunTheConverter) {
             EXPECT_EQ(phone.activeWindowClass(), "ZGui");
             EXPECT_EQ(phone.gui().softKey->text(ZSoftKey::LEFT), "Menu");
         })
-        .keys({Qt::Key_F1, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_F1});  // "3GP" with F1
+        .keys(
+            {Qt::Key_F1, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_F1});  // "3GP" with F1
     EXPECT_EQ(phone.run(), 0);
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-i", "/in/clip.avi", "-vcodec", "mpeg4", "-s", "320x240",
-                                                      "-r", "15", "-b", "296", "-acodec", "ac3", "/out//clip"}));
+    EXPECT_EQ(runs[0].args,
+              (std::vector<std::string>{"-i", "/in/clip.avi", "-vcodec", "mpeg4", "-s", "320x240",
+                                        "-r", "15", "-b", "296", "-acodec", "ac3", "/out//clip"}));
     EXPECT_EQ(runs[1].args[3], "h263");
 }
 
@@ -135,8 +138,9 @@ TEST(MainWindow, AudioPageGetsItsOwnMenuAndOldMenusAreReleased) {
     EXPECT_EQ(phone.run(), 0);
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-i", "in", "-acodec", "libamr_wb", "-ar", "16000", "-ac",
-                                                      "1", "-ab", "15.85k", "out"}));
+    EXPECT_EQ(runs[0].args,
+              (std::vector<std::string>{"-i", "in", "-acodec", "libamr_wb", "-ar", "16000", "-ac",
+                                        "1", "-ab", "15.85k", "out"}));
 }
 
 TEST(MainWindow, ExitKeyAndExitItemEndTheProgramFromEitherPage) {

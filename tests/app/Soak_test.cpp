@@ -34,10 +34,10 @@ TEST(Soak, TenThousandPageChangesKeepMemoryFlat) {
 TEST(Soak, AThousandDialogsOpenedAndClosedKeepMemoryFlat) {
     Phone phone;
     const std::vector<std::vector<int>> cycle = {
-        {Qt::Key_F1, Qt::Key_Down, Qt::Key_Return, Qt::Key_F2},                  // Open, Reject
-        {Qt::Key_F1, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_F2,     // Save as, Reject,
-         Qt::Key_Return},                                                         // close the message
-        {Qt::Key_F1, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return, Qt::Key_F1},        // About, close
+        {Qt::Key_F1, Qt::Key_Down, Qt::Key_Return, Qt::Key_F2},               // Open, Reject
+        {Qt::Key_F1, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_F2,  // Save as, Reject,
+         Qt::Key_Return},                                                     // close the message
+        {Qt::Key_F1, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return, Qt::Key_F1},     // About, close
     };
     long before = 0;
     for (int i = 0; i < 30; ++i) phone.keys(cycle[i % 3]);

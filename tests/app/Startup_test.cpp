@@ -68,12 +68,15 @@ TEST(FirstRun, SetUpRunsOnlyForExactlyNo) {
 TEST(FirstRun, RunsOnceAndKeepsTheRestOfTheFile) {
     Start s;
     s.box.write("install.sh", scriptExit0, 0755);
-    s.box.write("Trivane.cfg", "# settings\n[CONFIG]\nINSTALLED = no\nLANG = es\n\n[OTHER]\nX = 1\n", 0640);
+    s.box.write("Trivane.cfg",
+                "# settings\n[CONFIG]\nINSTALLED = no\nLANG = es\n\n[OTHER]\nX = 1\n", 0640);
     s.once();
     s.once();
     EXPECT_EQ(s.scriptRuns(), 1);
-    EXPECT_EQ(s.box.read("Trivane.cfg"), "# settings\n[CONFIG]\nINSTALLED = yes\nLANG = es\n\n[OTHER]\nX = 1\n");
-    EXPECT_EQ(std::filesystem::status(s.box.file("Trivane.cfg")).permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(s.box.read("Trivane.cfg"),
+              "# settings\n[CONFIG]\nINSTALLED = yes\nLANG = es\n\n[OTHER]\nX = 1\n");
+    EXPECT_EQ(std::filesystem::status(s.box.file("Trivane.cfg")).permissions() &
+                  std::filesystem::perms::all,
               std::filesystem::perms(0640));
 }
 
@@ -117,8 +120,8 @@ TEST(ProgramDir, DirectoryPartOfThePathAsStarted) {
         const char* argv0;
         const char* dir;
     } cases[] = {
-        {"/a/b/prog", "/a/b/"}, {"./prog", "./"}, {"/prog", "/"}, {"prog", ""}, {"/a/b/", "/a/b/"},
-        {"../x/trivane", "../x/"},
+        {"/a/b/prog", "/a/b/"}, {"./prog", "./"},   {"/prog", "/"},
+        {"prog", ""},           {"/a/b/", "/a/b/"}, {"../x/trivane", "../x/"},
     };
     for (const auto& c : cases) {
         OffscreenApp h(c.argv0);
@@ -171,7 +174,8 @@ TEST(Lifecycle, QuitEndsTheLoopWithItsCodeAndTheWindowGoesBeforeTheApplication) 
 TEST(Lifecycle, RealProgramQuitsOnSigtermAndOnWindowClose) {
     for (const char* how : {"sigterm", "close"}) {
         Sandbox box;
-        box.write("script", std::string("shot up.png\n") + (std::string(how) == "close" ? "close\n" : ""));
+        box.write("script",
+                  std::string("shot up.png\n") + (std::string(how) == "close" ? "close\n" : ""));
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -1,3 +1,5 @@
+#include "Formats.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +7,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "Formats.h"
 
 namespace {
 

@@ -25,9 +25,9 @@ TEST(EventLoop, NestedLoopsExitInnermostOnly) {
         QEventLoop::quit(7);
     });
     EXPECT_EQ(QEventLoop::exec(), 7);
-    EXPECT_EQ(log, (std::vector<std::string>{"outer turn, level 1", "inner turn, level 2",
-                                             "handler finishes after exitLoop",
-                                             "nested loop returned"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"outer turn, level 1", "inner turn, level 2",
+                                       "handler finishes after exitLoop", "nested loop returned"}));
     EXPECT_EQ(QEventLoop::loopLevel(), 0);
 }
 

@@ -35,11 +35,11 @@ public:
 };
 
 const QMetaObject* Emitter::staticMetaObject() {
-    static const QMetaObject meta("Emitter", QObject::staticMetaObject(), {},
-                                  {QMetaObject::signal(changedSignal),
-                                   QMetaObject::signal(numberSignal),
-                                   QMetaObject::signal(textSignal),
-                                   QMetaObject::signal(flagSignal), QMetaObject::signal(plainSignal)});
+    static const QMetaObject meta(
+        "Emitter", QObject::staticMetaObject(), {},
+        {QMetaObject::signal(changedSignal), QMetaObject::signal(numberSignal),
+         QMetaObject::signal(textSignal), QMetaObject::signal(flagSignal),
+         QMetaObject::signal(plainSignal)});
     return &meta;
 }
 
@@ -51,7 +51,9 @@ public:
     QObject* toDelete = nullptr;
     const QObject* lastSender = nullptr;
 
-    void onChanged(QObject* o) { log.push_back(std::string("changed:") + (o ? o->name() : "null")); }
+    void onChanged(QObject* o) {
+        log.push_back(std::string("changed:") + (o ? o->name() : "null"));
+    }
     void onNumber(int n) { log.push_back("number:" + std::to_string(n)); }
     void onText(const QString& s) { log.push_back(std::string("text:") + s.latin1()); }
     void onNothing() {
@@ -125,8 +127,9 @@ static_assert(!QMetaSignature::fits<int>("(int)"));
 static_assert(!QMetaSignature::fits<int>("f(int)g"));
 static_assert(!QMetaSignature::fits<int>("f((int))"));
 static_assert(!QMetaSignature::fits<int>("a.b(int)"));
-static_assert(std::string_view(QSignal<" picked ( const QString & ) ", const QString&>::signature()) ==
-              "picked(const QString&)");
+static_assert(
+    std::string_view(QSignal<" picked ( const QString & ) ", const QString&>::signature()) ==
+    "picked(const QString&)");
 
 // A subclass that adds nothing to the table still finds inherited slots.
 class DerivedReceiver : public Receiver {
@@ -194,17 +197,21 @@ TEST(Connect, EmittedValuesArriveIntact) {
     Emitter relay;
     Sink direct;
     Sink relayed;
-    ASSERT_TRUE(QObject::connect(&e, SIGNAL(text(const QString&)), &direct, SLOT(onText(const QString&))));
+    ASSERT_TRUE(
+        QObject::connect(&e, SIGNAL(text(const QString&)), &direct, SLOT(onText(const QString&))));
     ASSERT_TRUE(QObject::connect(&e, SIGNAL(number(int)), &direct, SLOT(onNumber(int))));
     ASSERT_TRUE(QObject::connect(&e, SIGNAL(changed(QObject*)), &direct, SLOT(onObject(QObject*))));
     // Through a signal connected to a signal the value is the same.
-    ASSERT_TRUE(QObject::connect(&e, SIGNAL(text(const QString&)), &relay, SIGNAL(text(const QString&))));
+    ASSERT_TRUE(
+        QObject::connect(&e, SIGNAL(text(const QString&)), &relay, SIGNAL(text(const QString&))));
     ASSERT_TRUE(QObject::connect(&e, SIGNAL(number(int)), &relay, SIGNAL(number(int))));
-    ASSERT_TRUE(QObject::connect(&relay, SIGNAL(text(const QString&)), &relayed, SLOT(onText(const QString&))));
+    ASSERT_TRUE(QObject::connect(&relay, SIGNAL(text(const QString&)), &relayed,
+                                 SLOT(onText(const QString&))));
     ASSERT_TRUE(QObject::connect(&relay, SIGNAL(number(int)), &relayed, SLOT(onNumber(int))));
 
-    const QString texts[] = {QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac, a text longer than any inline buffer"),
-                             QString(""), QString()};
+    const QString texts[] = {
+        QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac, a text longer than any inline buffer"),
+        QString(""), QString()};
     for (const QString& t : texts) {
         e.text(t);
         EXPECT_TRUE(direct.text == t);
@@ -234,14 +241,14 @@ TEST(Connect, RefusesWhatCannotWork) {
         const char* signal;
         const char* member;
     } refused[] = {
-        {"2number(int)", "1noSuchSlot()"},         // missing slot
-        {"2noSuchSignal()", "1onNothing()"},       // missing signal
-        {"number(int)", "1onNumber(int)"},         // no code
-        {"1number(int)", "1onNumber(int)"},        // slot code on the signal side
-        {"2number(int)", "onNumber(int)"},         // no code on the member
+        {"2number(int)", "1noSuchSlot()"},            // missing slot
+        {"2noSuchSignal()", "1onNothing()"},          // missing signal
+        {"number(int)", "1onNumber(int)"},            // no code
+        {"1number(int)", "1onNumber(int)"},           // slot code on the signal side
+        {"2number(int)", "onNumber(int)"},            // no code on the member
         {"2number(int)", "1onText(const QString&)"},  // argument types differ
-        {"2plain()", "1onNumber(int)"},            // slot wants more than the signal gives
-        {"2plain()", "1onPrivate()"},              // private slot of another object
+        {"2plain()", "1onNumber(int)"},               // slot wants more than the signal gives
+        {"2plain()", "1onPrivate()"},                 // private slot of another object
     };
     for (const auto& c : refused)
         EXPECT_FALSE(QObject::connect(&e, c.signal, &r, c.member)) << c.signal << " " << c.member;
@@ -357,7 +364,8 @@ TEST(EventFilters, NewestFirstAndEatingStopsTheRest) {
         std::vector<std::string>* log;
         std::string tag;
         bool eat;
-        Filter(std::vector<std::string>* l, std::string t, bool e) : log(l), tag(std::move(t)), eat(e) {}
+        Filter(std::vector<std::string>* l, std::string t, bool e)
+            : log(l), tag(std::move(t)), eat(e) {}
         bool eventFilter(QObject*, QEvent*) override {
             log->push_back(tag);
             return eat;

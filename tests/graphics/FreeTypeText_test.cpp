@@ -1,12 +1,12 @@
 // Text through the default engine: DejaVu Sans via FreeType.
 #include <gtest/gtest.h>
 
+#include "FixedGridFont.h"
 #include "FreeTypeFontEngine.h"
+#include "PixelProbes.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "FixedGridFont.h"
-#include "PixelProbes.h"
 
 using phonetk::FontEngine;
 using phonetk::FreeTypeFontEngine;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageIO.h"
-#include "QPixmap.h"
 #include "ImageFiles.h"
+#include "ImageIO.h"
 #include "PixelProbes.h"
+#include "QPixmap.h"
 #include "TempDir.h"
 
 using phonetk::ImageIO;

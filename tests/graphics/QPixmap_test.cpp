@@ -11,15 +11,15 @@
 #include <functional>
 #include <thread>
 
+#include "FixedGridFont.h"
+#include "ImageFiles.h"
 #include "ImageIO.h"
 #include "QIconSet.h"
 #include "QImage.h"
 #include "QPainter.h"
 #include "RichText.h"
-#include "ToolkitResources.h"
-#include "FixedGridFont.h"
-#include "ImageFiles.h"
 #include "TempDir.h"
+#include "ToolkitResources.h"
 
 using phonetk::ImageIO;
 using phonetk::RichText;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "PictureCompare.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "PictureCompare.h"
 #include "TempDir.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FixedGridFont.h"
+#include "PixelProbes.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
-#include "FixedGridFont.h"
-#include "PixelProbes.h"
 
 using phonetk::TextLayout;
 

@@ -1,12 +1,11 @@
 // The launcher's AMR-WB encoder: frames as the AMR-WB storage format lays
 // them out, and files today's ffmpeg reads back.
-#include "amr_wb.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "LauncherHarness.h"
+#include "amr_wb.h"
 
 using namespace trivane::launcher;
 using namespace launcher_test;

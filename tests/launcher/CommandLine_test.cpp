@@ -1,11 +1,10 @@
 // The launcher's reading of ffmpeg command lines and its rewrites of the old
 // dialect, without running anything.
-#include "command_line.h"
-
 #include <gtest/gtest.h>
 
 #include "amr_plan.h"
 #include "amr_wb.h"
+#include "command_line.h"
 
 using namespace trivane::launcher;
 using Args = std::vector<std::string>;

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "ffmpeg_report.h"
 #include "LauncherHarness.h"
+#include "ffmpeg_report.h"
 #include "progress_parser.h"
 #include "status_channel.h"
 

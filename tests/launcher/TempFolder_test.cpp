@@ -1,7 +1,5 @@
 // What a launcher removes of the temporary folders it finds: only those of
 // launchers that are gone, with the temporary outputs they record.
-#include "temp_folder.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,6 +8,7 @@
 #include <chrono>
 
 #include "LauncherHarness.h"
+#include "temp_folder.h"
 
 using namespace trivane::launcher;
 using launcher_test::Scratch;

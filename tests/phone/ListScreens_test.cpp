@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "PictureCompare.h"
+#include "SignalLog.h"
 #include "ZKbMainWidget.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"

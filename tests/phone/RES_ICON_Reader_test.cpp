@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "SignalLog.h"
 #include "OffscreenApp.h"
-#include "TempDir.h"
 #include "QImage.h"
+#include "SignalLog.h"
+#include "TempDir.h"
 #include "ToolkitResources.h"
 
 using phonetk::ToolkitResources;

@@ -3,8 +3,8 @@
 // A mismatch writes <name>.actual.png into the test binary directory.
 #include <gtest/gtest.h>
 
-#include "PhoneWindow.h"
 #include "OffscreenApp.h"
+#include "PhoneWindow.h"
 #include "PictureCompare.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "PixelProbes.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QPainter.h"
+#include "SignalLog.h"
 #include "ZListBoxItem.h"
 #include "ZStyle.h"
 
@@ -289,7 +289,6 @@ TEST_F(ListBoxTest, TheHighlightStaysOnItsRowWhileRowsComeAndGo) {
     EXPECT_EQ(rowTexts(list), (Texts{"c", "end"}));
     EXPECT_TRUE(log.events.empty());
 }
-
 
 TEST_F(ListBoxTest, AfterClearTheFirstDownHighlightsRowZero) {
     fillNumbered(40);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PhoneWindow.h"
 #include "OffscreenApp.h"
+#include "PhoneWindow.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "SignalLog.h"
 #include "OffscreenApp.h"
 #include "PixelProbes.h"
 #include "QKeyEvent.h"
+#include "SignalLog.h"
 #include "ZKbMainWidget.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
@@ -46,7 +46,7 @@ protected:
     int accentPixels(int index) {
         const QRect r = tabs->tabRect(index);
         return countNearColor(frame(), QRect(tabs->mapToGlobal(r.topLeft()), QSize(r.width(), 2)),
-                          ZStyle::highlight().rgb());
+                              ZStyle::highlight().rgb());
     }
 
     ZKbMainWidget* window = nullptr;

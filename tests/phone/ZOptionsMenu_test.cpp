@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PhoneWindow.h"
 #include "OffscreenApp.h"
+#include "PhoneWindow.h"
 #include "QPainter.h"
 #include "ZMainWidget.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "PhoneWindow.h"
 #include "OffscreenApp.h"
+#include "PhoneWindow.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"
 

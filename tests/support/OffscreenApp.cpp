@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "InputEvent.h"
-#include "QPointer.h"
 #include "QEventLoop.h"
+#include "QPointer.h"
 #include "QWidget.h"
 
 OffscreenApp::OffscreenApp(const std::string& programPath) : program_(programPath) {

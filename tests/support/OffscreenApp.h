@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "InputEvent.h"
 #include "QImage.h"
 #include "QPoint.h"
 #include "QString.h"
 #include "ZApplication.h"
-#include "InputEvent.h"
 #include "offscreen/OffscreenScreen.h"
 
 // Tests drive the offscreen screen with input events by their short names.

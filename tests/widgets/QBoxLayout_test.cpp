@@ -2,20 +2,21 @@
 // the sizes layouts report, nesting, ownership and laying out again when
 // something changes.
 
+#include "QBoxLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "QBoxLayout.h"
+#include "PixelProbes.h"
 #include "QHBoxLayout.h"
 #include "QSpacerItem.h"
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "QWidgetItem.h"
 #include "Qt.h"
-#include "PixelProbes.h"
 #include "SizedWidget.h"
 
 namespace {

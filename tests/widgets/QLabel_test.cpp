@@ -2,23 +2,24 @@
 // pictures and rich text, auto-resize, and labels in box layouts (the
 // about box and the save dialog arrangements).
 
+#include "QLabel.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "BlockFont.h"
+#include "FixedGridFont.h"
+#include "ImageFiles.h"
+#include "PixelProbes.h"
 #include "QHBoxLayout.h"
-#include "QLabel.h"
 #include "QSpacerItem.h"
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "Qt.h"
 #include "RichText.h"
-#include "BlockFont.h"
-#include "FixedGridFont.h"
-#include "ImageFiles.h"
-#include "PixelProbes.h"
 #include "SizedWidget.h"
 #include "TempDir.h"
 

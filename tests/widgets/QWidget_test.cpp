@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenApp.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
 #include "QPainter.h"
 #include "ZKbMainWidget.h"
-#include "OffscreenApp.h"
 #include "offscreen/OffscreenScreen.h"
 
 using phonetk::OffscreenScreen;
@@ -40,7 +40,8 @@ protected:
         e->ignore();
     }
     void mousePressEvent(QMouseEvent* e) override {
-        journal.push_back(std::string(name()) + ":press " + std::to_string(e->x()) + "," + std::to_string(e->y()));
+        journal.push_back(std::string(name()) + ":press " + std::to_string(e->x()) + "," +
+                          std::to_string(e->y()));
         e->ignore();
     }
     void focusInEvent(QEvent*) override { journal.push_back(std::string(name()) + ":focusIn"); }
@@ -81,15 +82,14 @@ TEST_F(Widgets, KeysGoToTheFocusWidgetAndTravelUpUntilTaken) {
     window.show();
     inner.setFocus();
     journal.clear();
-    press(Qt::Key_Down);   // taken by the focus widget
-    press(Qt::Key_Left);   // taken one level up
-    press(Qt::Key_F1);     // reaches the window
-    press(Qt::Key_Up);     // nobody takes it
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "inner:key 4117",
-                           "inner:key 4114", "middle:key 4114",
-                           "inner:key 4144", "middle:key 4144", "window:key 4144",
-                           "inner:key 4115", "middle:key 4115", "window:key 4115"}));
+    press(Qt::Key_Down);  // taken by the focus widget
+    press(Qt::Key_Left);  // taken one level up
+    press(Qt::Key_F1);    // reaches the window
+    press(Qt::Key_Up);    // nobody takes it
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"inner:key 4117", "inner:key 4114", "middle:key 4114",
+                                        "inner:key 4144", "middle:key 4144", "window:key 4144",
+                                        "inner:key 4115", "middle:key 4115", "window:key 4115"}));
 }
 
 TEST_F(Widgets, TopmostShownWindowTakesTheInput) {
@@ -105,7 +105,8 @@ TEST_F(Widgets, TopmostShownWindowTakesTheInput) {
     dialog->show();
     delete dialog;  // a deleted window leaves the stack
     press(Qt::Key_Up);
-    EXPECT_EQ(journal, (std::vector<std::string>{"dialog:key 4115", "main:key 4115", "main:key 4115"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"dialog:key 4115", "main:key 4115", "main:key 4115"}));
 
     // A popup owned by a child of the main window is still a window of its own.
     Probe popup(&main, "popup", {}, WType_TopLevel | WType_Popup);
@@ -170,8 +171,9 @@ TEST_F(Widgets, MousePressGoesToTheDeepestWidgetUnderThePointer) {
     screen().postClick(QPoint(135, 15));
     screen().postClick(QPoint(5, 300));
     app->processEvents();
-    EXPECT_EQ(journal, (std::vector<std::string>{"deep:press 5,5", "right:press 15,15", "window:press 135,15",
-                                                 "left:press 5,300", "window:press 5,300"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"deep:press 5,5", "right:press 15,15",
+                                                 "window:press 135,15", "left:press 5,300",
+                                                 "window:press 5,300"}));
 }
 
 TEST_F(Widgets, PaintingIsCoalescedAndLimitedToWhatChanged) {
@@ -238,15 +240,17 @@ TEST_F(Widgets, PhoneWindowPlacesContentAndForwardsSoftKeys) {
     window.setMainWidgetTitle("Trivane");
     window.show();
     EXPECT_EQ(window.geometry(), QRect(0, 0, 240, 320));
-    EXPECT_EQ(content.geometry(), QRect(0, ZMainWidget::HeaderHeight, 240,
-                                        320 - ZMainWidget::HeaderHeight - ZMainWidget::SoftKeyHeight));
-    EXPECT_EQ(bar.geometry(), QRect(0, 320 - ZMainWidget::SoftKeyHeight, 240, ZMainWidget::SoftKeyHeight));
+    EXPECT_EQ(content.geometry(),
+              QRect(0, ZMainWidget::HeaderHeight, 240,
+                    320 - ZMainWidget::HeaderHeight - ZMainWidget::SoftKeyHeight));
+    EXPECT_EQ(bar.geometry(),
+              QRect(0, 320 - ZMainWidget::SoftKeyHeight, 240, ZMainWidget::SoftKeyHeight));
     content.setFocus();
     journal.clear();
     press(Qt::Key_F1);  // the content ignores it; the window hands it to the bar
     press(Qt::Key_F2);  // the bar ignores it too
-    EXPECT_EQ(journal, (std::vector<std::string>{"content:key 4144", "bar:key 4144", "content:key 4145",
-                                                 "bar:key 4145"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"content:key 4144", "bar:key 4144",
+                                                 "content:key 4145", "bar:key 4145"}));
     // The title is drawn in the header: light text pixels on the dark bar.
     app->flush();
     int light = 0;
@@ -345,7 +349,8 @@ TEST_F(Widgets, KeysQueuedBehindOneThatOpensADialogGoToTheDialogInOrder) {
 TEST_F(Widgets, FirstFrameIsReportedOnceAfterItReachedTheScreen) {
     std::vector<int> framesSeen;
     int late = 0;
-    QApplication::whenFirstFramePresented([&] { framesSeen.push_back(screen().framesPresented()); });
+    QApplication::whenFirstFramePresented(
+        [&] { framesSeen.push_back(screen().framesPresented()); });
     {
         app->processEvents();  // nothing marked yet: no frame, no report
         EXPECT_TRUE(framesSeen.empty());

@@ -2,19 +2,20 @@
 // and where the layout puts every piece, with a block font whose measures
 // are known exactly.
 
+#include "RichText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "QPainter.h"
-#include "Qt.h"
-#include "RichText.h"
 #include "BlockFont.h"
 #include "FixedGridFont.h"
 #include "ImageFiles.h"
 #include "PixelProbes.h"
+#include "QPainter.h"
+#include "Qt.h"
 #include "TempDir.h"
 
 using phonetk::RichText;

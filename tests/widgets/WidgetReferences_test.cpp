@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <string>
 
+#include "ImageFiles.h"
+#include "OffscreenApp.h"
+#include "PictureCompare.h"
+#include "PixelProbes.h"
 #include "QHBoxLayout.h"
 #include "QLabel.h"
 #include "QSpacerItem.h"
 #include "QVBoxLayout.h"
 #include "QWidget.h"
 #include "Qt.h"
-#include "ImageFiles.h"
-#include "OffscreenApp.h"
-#include "PictureCompare.h"
-#include "PixelProbes.h"
 #include "TempDir.h"
 
 namespace {

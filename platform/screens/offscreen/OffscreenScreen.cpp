@@ -10,7 +10,8 @@
 
 namespace phonetk {
 
-OffscreenScreen::OffscreenScreen(const QSize& size) : size_(size), frame_(size.width(), size.height()) {}
+OffscreenScreen::OffscreenScreen(const QSize& size)
+    : size_(size), frame_(size.width(), size.height()) {}
 
 void OffscreenScreen::present(const QImage& frame, const QRect& dirty) {
     frame_ = frame.copy(QRect(0, 0, frame.width(), frame.height()));
@@ -61,7 +62,8 @@ bool OffscreenScreen::loadScript(const QString& path, QString& error) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         whenIdle([this, line] {
-            if (!runScriptLine(line)) fprintf(stderr, "offscreen script: cannot run \"%s\"\n", line.c_str());
+            if (!runScriptLine(line))
+                fprintf(stderr, "offscreen script: cannot run \"%s\"\n", line.c_str());
         });
     }
     return true;

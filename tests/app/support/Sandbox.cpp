@@ -11,12 +11,11 @@
 Sandbox::Sandbox() {
     char cwd[4096];
     previous_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    if (!dir_.path.empty()) [[maybe_unused]] int r = chdir(dir_.path.c_str());
+    if (!dir_.path.empty()) [[maybe_unused]]
+        int r = chdir(dir_.path.c_str());
 }
 
-Sandbox::~Sandbox() {
-    [[maybe_unused]] int r = chdir(previous_.c_str());
-}
+Sandbox::~Sandbox() { [[maybe_unused]] int r = chdir(previous_.c_str()); }
 
 void Sandbox::write(const std::string& name, const std::string& content, int mode) const {
     const std::string p = file(name);

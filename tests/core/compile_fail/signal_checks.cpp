@@ -61,8 +61,8 @@ const QMetaObject* Receiver::staticMetaObject() {
 #else
             QMetaObject::slot<"onNumber( int )">(&Receiver::onNumber, QMetaData::Public),
 #endif
-            QMetaObject::slot<"onText(const QString &)">(&Receiver::onText, QMetaData::Public),
-            QMetaObject::slot<"onPing()">(&Receiver::onPing, QMetaData::Public),
+                QMetaObject::slot<"onText(const QString &)">(&Receiver::onText, QMetaData::Public),
+                QMetaObject::slot<"onPing()">(&Receiver::onPing, QMetaData::Public),
         },
         {QMetaObject::signal(changedSignal), QMetaObject::signal(renamedSignal),
          QMetaObject::signal(pingedSignal)});

@@ -50,10 +50,10 @@ struct MenuIcons {
 QPixmap questionIcon();
 
 // Builds a pair of menus of the main window's shape (the main window's own
-// menus are tested in tests/app): a format menu and an options menu ("Encode" > formats, separator, "Open",
-// "Save as...", separator, "About", "Exit"), both children of the soft key,
-// icons loaded one after another into a single pixmap. audio: the formats
-// AC3 and AMR instead of MP4, AVI and 3GP.
+// menus are tested in tests/app): a format menu and an options menu ("Encode" > formats, separator,
+// "Open", "Save as...", separator, "About", "Exit"), both children of the soft key, icons loaded
+// one after another into a single pixmap. audio: the formats AC3 and AMR instead of MP4, AVI and
+// 3GP.
 struct MenuPair {
     ZOptionsMenu* options = nullptr;
     ZOptionsMenu* formats = nullptr;

@@ -21,7 +21,7 @@ const QMetaObject* SignalLog::staticMetaObject() {
          QMetaObject::slot<"selected(int)">(&SignalLog::selected, QMetaData::Public),
          QMetaObject::slot<"clicked(ZListBoxItem*)">(&SignalLog::clicked, QMetaData::Public),
          QMetaObject::slot<"currentChanged(QWidget*)">(&SignalLog::currentChanged,
-                           QMetaData::Public)});
+                                                       QMetaData::Public)});
     return &meta;
 }
 
