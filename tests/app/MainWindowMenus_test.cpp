@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuRecorder.h"
 #include "Phone.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
@@ -30,50 +31,6 @@ constexpr int Left = Qt::Key_Left;
 constexpr int Right = Qt::Key_Right;
 constexpr int Enter = Qt::Key_Return;
 constexpr int Esc = Qt::Key_Escape;
-
-// Slots that record their calls. hook, when set, runs inside every slot (to
-// look at the screen at that moment).
-class MenuRecorder : public QObject {
-    Q_OBJECT
-public:
-    std::vector<std::string> calls;
-    std::function<void(const std::string&)> hook;
-
-    void open() { record("open"); }
-    void save() { record("save"); }
-    void about() { record("about"); }
-    void exitApp() { record("exit"); }
-    void mp4() { record("mp4"); }
-    void avi() { record("avi"); }
-    void gp3() { record("gp3"); }
-    void ac3() { record("ac3"); }
-    void amr() { record("amr"); }
-    void other() { record("other"); }
-
-private:
-    void record(const std::string& name) {
-        calls.push_back(name);
-        if (hook) hook(name);
-    }
-};
-
-const QMetaObject* MenuRecorder::staticMetaObject() {
-    static const QMetaObject meta(
-        "MenuRecorder", QObject::staticMetaObject(),
-        {
-            QMetaObject::slot<"open()">(&MenuRecorder::open, QMetaData::Public),
-            QMetaObject::slot<"save()">(&MenuRecorder::save, QMetaData::Public),
-            QMetaObject::slot<"about()">(&MenuRecorder::about, QMetaData::Public),
-            QMetaObject::slot<"exitApp()">(&MenuRecorder::exitApp, QMetaData::Public),
-            QMetaObject::slot<"mp4()">(&MenuRecorder::mp4, QMetaData::Public),
-            QMetaObject::slot<"avi()">(&MenuRecorder::avi, QMetaData::Public),
-            QMetaObject::slot<"gp3()">(&MenuRecorder::gp3, QMetaData::Public),
-            QMetaObject::slot<"ac3()">(&MenuRecorder::ac3, QMetaData::Public),
-            QMetaObject::slot<"amr()">(&MenuRecorder::amr, QMetaData::Public),
-            QMetaObject::slot<"other()">(&MenuRecorder::other, QMetaData::Public),
-        });
-    return &meta;
-}
 
 struct MenuPair {
     ZOptionsMenu* options = nullptr;

@@ -59,7 +59,7 @@ private:
 class Screens : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w{&rec, true};
 
     void SetUp() override {

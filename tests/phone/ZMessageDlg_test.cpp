@@ -17,7 +17,7 @@ namespace {
 class MessageBox : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w{&rec};
 
     ZMessageDlg* make(const QString& text,

@@ -19,7 +19,7 @@ namespace {
 class EditField : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w{&rec};
     ZMultiLineEdit* edit = nullptr;
 

@@ -54,7 +54,7 @@ QPixmap solid(QRgb color) {
 class OptionsMenu : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     QRect area;
     ZOptionsMenu menu{area, nullptr};
 };
@@ -133,7 +133,7 @@ TEST_F(OptionsMenu, ConnectItemNeedsAnItemAndARealSlot) {
 }
 
 TEST_F(OptionsMenu, ItemsOfDeletedReceiversDoNothing) {
-    auto* gone = new Recorder;
+    auto* gone = new MenuRecorder;
     menu.insertItem("a", nullptr, nullptr, true, 0, 0);
     ASSERT_TRUE(menu.connectItem(0, gone, SLOT(open())));
     delete gone;

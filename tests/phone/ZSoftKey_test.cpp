@@ -28,61 +28,61 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
     OffscreenApp phone;
     struct Case {
         const char* name;
-        std::function<void(ZSoftKey*, Recorder*, ZOptionsMenu*)> setUp;
+        std::function<void(ZSoftKey*, MenuRecorder*, ZOptionsMenu*)> setUp;
         int key;
         bool taken;
         std::vector<std::string> calls;
     } cases[] = {
-        {"nothing set", [](ZSoftKey*, Recorder*, ZOptionsMenu*) {}, Qt::Key_F1, false, {}},
+        {"nothing set", [](ZSoftKey*, MenuRecorder*, ZOptionsMenu*) {}, Qt::Key_F1, false, {}},
         {"text only",
-         [](ZSoftKey* b, Recorder*, ZOptionsMenu*) { b->setText(ZSoftKey::LEFT, "Menu"); },
+         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu*) { b->setText(ZSoftKey::LEFT, "Menu"); },
          Qt::Key_F1,
          false,
          {}},
         {"left slot",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
          },
          Qt::Key_F1,
          true,
          {"open"}},
         {"right slot on F1",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(open()));
          },
          Qt::Key_F1,
          false,
          {}},
         {"right slot",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(save()));
          },
          Qt::Key_F2,
          true,
          {"save"}},
         {"slot without prefix",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::RIGHT, r, "save()");
          },
          Qt::Key_F2,
          true,
          {"save"}},
         {"unknown slot",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(nothing()));
          },
          Qt::Key_F1,
          false,
          {}},
         {"null receiver",
-         [](ZSoftKey* b, Recorder*, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, nullptr, SLOT(open()));
          },
          Qt::Key_F1,
          false,
          {}},
         {"replaced binding",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(about()));
          },
@@ -90,7 +90,7 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
          true,
          {"about"}},
         {"binding removed",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
              b->setClickedSlot(ZSoftKey::LEFT, nullptr, nullptr);
          },
@@ -98,12 +98,12 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
          false,
          {}},
         {"menu",
-         [](ZSoftKey* b, Recorder*, ZOptionsMenu* m) { b->setOptMenu(ZSoftKey::LEFT, m); },
+         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu* m) { b->setOptMenu(ZSoftKey::LEFT, m); },
          Qt::Key_F1,
          true,
          {}},
         {"menu wins over slot",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu* m) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu* m) {
              b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(open()));
              b->setOptMenu(ZSoftKey::RIGHT, m);
          },
@@ -111,7 +111,7 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
          true,
          {}},
         {"other key",
-         [](ZSoftKey* b, Recorder* r, ZOptionsMenu*) {
+         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
          },
          Qt::Key_Return,
@@ -119,7 +119,7 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
          {}},
     };
     for (const auto& c : cases) {
-        Recorder rec;
+        MenuRecorder rec;
         QWidget window;
         auto* bar = new ZSoftKey(QString(), &window, &window);
         QRect r;
@@ -137,7 +137,7 @@ TEST(SoftKey, BindingToAReceiverThatDiedLeavesTheKeyFree) {
     QWidget window;
     auto* bar = new ZSoftKey("keys", &window, &window);
     EXPECT_STREQ(bar->name(), "keys");
-    auto rec = std::make_unique<Recorder>();
+    auto rec = std::make_unique<MenuRecorder>();
     bar->setClickedSlot(ZSoftKey::LEFT, rec.get(), SLOT(open()));
     EXPECT_TRUE(bar->hasClickedSlot(ZSoftKey::LEFT));
     rec.reset();
@@ -159,7 +159,7 @@ TEST(SoftKey, ParentDefaultsToTheOwnerAndTheBarFitsTheKeyArea) {
 
 TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w(&rec);
     // Without show texts the labels stay as they are.
     w.softKey->setTextForOptMenuShow(QString(), QString());
@@ -180,7 +180,7 @@ TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
 
 TEST(SoftKey, LabelsAreDrawnOnTheBar) {
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w(&rec);
     const QRect bar = w.softKey->globalRect();
     // Bright label pixels on the dark bar, in each half.
@@ -203,7 +203,7 @@ TEST(SoftKey, LabelsAreDrawnOnTheBar) {
 // but opens only the newest.
 TEST(SoftKey, RebuildingWithoutDeletingKeepsOnlyTheNewestMenuOnTheKey) {
     OffscreenApp phone;
-    Recorder rec;
+    MenuRecorder rec;
     PhoneWindow w{&rec};
     const int baseChildren = static_cast<int>(w.softKey->children().size());
     for (int cycle = 0; cycle < 200; ++cycle) {

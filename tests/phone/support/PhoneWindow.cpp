@@ -10,31 +10,6 @@
 #include "ZSoftKey.h"
 #include "ZStyle.h"
 
-// ---- slots that record ----
-
-const QMetaObject* Recorder::staticMetaObject() {
-    static const QMetaObject meta(
-        "Recorder", QObject::staticMetaObject(),
-        {
-            QMetaObject::slot<"open()">(&Recorder::open, QMetaData::Public),
-            QMetaObject::slot<"save()">(&Recorder::save, QMetaData::Public),
-            QMetaObject::slot<"about()">(&Recorder::about, QMetaData::Public),
-            QMetaObject::slot<"exitApp()">(&Recorder::exitApp, QMetaData::Public),
-            QMetaObject::slot<"mp4()">(&Recorder::mp4, QMetaData::Public),
-            QMetaObject::slot<"avi()">(&Recorder::avi, QMetaData::Public),
-            QMetaObject::slot<"gp3()">(&Recorder::gp3, QMetaData::Public),
-            QMetaObject::slot<"ac3()">(&Recorder::ac3, QMetaData::Public),
-            QMetaObject::slot<"amr()">(&Recorder::amr, QMetaData::Public),
-            QMetaObject::slot<"other()">(&Recorder::other, QMetaData::Public),
-        });
-    return &meta;
-}
-
-void Recorder::record(const std::string& name) {
-    calls.push_back(name);
-    if (hook) hook(name);
-}
-
 // ---- icons ----
 
 namespace {
@@ -140,7 +115,7 @@ QPixmap questionIcon() {
 
 // ---- menus and window ----
 
-MenuPair buildMenus(ZSoftKey* softKey, Recorder* receiver, bool audio, const MenuIcons* icons) {
+MenuPair buildMenus(ZSoftKey* softKey, MenuRecorder* receiver, bool audio, const MenuIcons* icons) {
     MenuPair m;
     QPixmap pixmap;
     QRect formatRect;
@@ -182,7 +157,7 @@ MenuPair buildMenus(ZSoftKey* softKey, Recorder* receiver, bool audio, const Men
     return m;
 }
 
-PhoneWindow::PhoneWindow(Recorder* receiver, bool withIcons) {
+PhoneWindow::PhoneWindow(MenuRecorder* receiver, bool withIcons) {
     if (withIcons) icons = MenuIcons::draw();
     window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
     window->setMainWidgetTitle("Trivane");

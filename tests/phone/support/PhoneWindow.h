@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuRecorder.h"
 #include "QImage.h"
 #include "QObject.h"
 #include "QPixmap.h"
@@ -15,31 +16,6 @@
 
 class ZOptionsMenu;
 class ZSoftKey;
-
-// Slots that record their calls. hook, when set, runs inside every slot (to
-// look at the screen at that moment).
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    Recorder() = default;
-
-    std::vector<std::string> calls;
-    std::function<void(const std::string&)> hook;
-
-    void open() { record("open"); }
-    void save() { record("save"); }
-    void about() { record("about"); }
-    void exitApp() { record("exit"); }
-    void mp4() { record("mp4"); }
-    void avi() { record("avi"); }
-    void gp3() { record("gp3"); }
-    void ac3() { record("ac3"); }
-    void amr() { record("amr"); }
-    void other() { record("other"); }
-
-private:
-    void record(const std::string& name);
-};
 
 // The five options-menu icons, drawn here (20x20, transparent background).
 struct MenuIcons {
@@ -58,14 +34,14 @@ struct MenuPair {
     ZOptionsMenu* options = nullptr;
     ZOptionsMenu* formats = nullptr;
 };
-MenuPair buildMenus(ZSoftKey* softKey, Recorder* receiver, bool audio = false,
+MenuPair buildMenus(ZSoftKey* softKey, MenuRecorder* receiver, bool audio = false,
                     const MenuIcons* icons = nullptr);
 
 // A phone window with a soft-key bar set up as the application does: left
 // key "Menu" opening the options menu, right key "Exit" bound to
-// Recorder::exitApp(), "Chose"/"Cancel" while the menu is open.
+// MenuRecorder::exitApp(), "Chose"/"Cancel" while the menu is open.
 struct PhoneWindow {
-    explicit PhoneWindow(Recorder* receiver, bool withIcons = false);
+    explicit PhoneWindow(MenuRecorder* receiver, bool withIcons = false);
     ~PhoneWindow();
 
     ZKbMainWidget* window = nullptr;
