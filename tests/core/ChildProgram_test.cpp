@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QEventLoop.h"
+#include "TempDir.h"
 
 using phonetk::ChildProgram;
 
@@ -24,15 +25,10 @@ namespace {
 // A private folder that is the working directory while the object lives.
 struct Folder {
     Folder() {
-        char tmpl[] = "/tmp/childprogram.XXXXXX";
-        dir = mkdtemp(tmpl);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
     }
-    ~Folder() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(dir);
-    }
+    ~Folder() { std::filesystem::current_path(previous); }
     void write(const std::string& name, const std::string& text, int mode = 0755) const {
         std::ofstream(name) << text;
         std::filesystem::permissions(name, std::filesystem::perms(mode));
@@ -43,7 +39,8 @@ struct Folder {
         s << in.rdbuf();
         return s.str();
     }
-    std::string dir;
+    TempDir tmp{"childprogram"};
+    std::string dir = tmp.path;
     std::filesystem::path previous;
 };
 

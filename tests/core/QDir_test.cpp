@@ -11,22 +11,14 @@
 #include <vector>
 
 #include "QFileInfo.h"
+#include "TempDir.h"
 
 namespace {
 
 // A temporary folder, removed with everything in it at the end.
 class TempTree {
 public:
-    TempTree() {
-        char templ[] = "/tmp/qdir_test.XXXXXX";
-        const char* made = ::mkdtemp(templ);
-        EXPECT_NE(made, nullptr);
-        root = made ? made : "";
-    }
-    ~TempTree() {
-        const std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
+    TempTree() { EXPECT_FALSE(root.empty()); }
     std::string path(const std::string& rel) const { return root + "/" + rel; }
     void file(const std::string& rel, const std::string& content = "", mode_t mode = 0644) const {
         const int fd = ::open(path(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -43,7 +35,8 @@ public:
     }
     void fifo(const std::string& rel) const { ASSERT_EQ(::mkfifo(path(rel).c_str(), 0644), 0); }
 
-    std::string root;
+    TempDir tmp{"qdir_test"};
+    const std::string root = tmp.path;
 };
 
 std::vector<std::string> bytes(const QStringList& l) {

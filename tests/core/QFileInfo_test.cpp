@@ -9,15 +9,15 @@
 #include <string>
 
 #include "QDir.h"
+#include "TempDir.h"
 
 namespace {
 
 class QFileInfoTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/qfileinfo_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        root = templ;
+        ASSERT_FALSE(tmp.path.empty());
+        root = tmp.path;
         write("file.mp4", "hello", 0644);
         write("run.sh", "#!/bin/sh\n", 0755);
         ASSERT_EQ(::mkdir(p("dir").c_str(), 0755), 0);
@@ -25,10 +25,6 @@ protected:
         ASSERT_EQ(::symlink("file.mp4", p("filelink").c_str()), 0);
         ASSERT_EQ(::symlink("nowhere", p("dangling").c_str()), 0);
         ASSERT_EQ(::mkfifo(p("pipe").c_str(), 0644), 0);
-    }
-    void TearDown() override {
-        const std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string p(const std::string& rel) const { return root + "/" + rel; }
     QString q(const std::string& rel) const { return QString::fromLatin1(p(rel).c_str()); }
@@ -40,6 +36,7 @@ protected:
         ASSERT_EQ(::chmod(p(rel).c_str(), mode), 0);
     }
 
+    TempDir tmp{"qfileinfo_test"};
     std::string root;
 };
 

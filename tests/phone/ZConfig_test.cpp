@@ -17,21 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 class ZConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zconfig_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        root = templ;
+        ASSERT_FALSE(tmp.path.empty());
+        root = tmp.path;
         cfg = root + "/Trivane.cfg";
     }
-    void TearDown() override {
-        const std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-
     static void put(const std::string& path, const std::string& content, mode_t mode = 0644) {
         ::unlink(path.c_str());
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
@@ -96,6 +92,7 @@ protected:
         return WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
     }
 
+    TempDir tmp{"zconfig_test"};
     std::string root;
     std::string cfg;
 };
