@@ -93,13 +93,17 @@ struct FreeTypeFontEngine::Impl {
         return true;
     }
 
-    // The font file for a weight, looked up once per process.
+    // The font file for a weight, looked up once per process. Both weights
+    // are looked up together; fontconfig is then let go (its configuration
+    // and the caches it mapped), as nothing asks it again.
     static std::string locate(bool bold) {
         static std::string found[2];
-        static bool looked[2] = {false, false};
-        if (!looked[bold]) {
-            looked[bold] = true;
-            found[bold] = lookUp(bold);
+        static bool looked = false;
+        if (!looked) {
+            looked = true;
+            found[0] = lookUp(false);
+            found[1] = lookUp(true);
+            FcFini();
         }
         return found[bold];
     }
