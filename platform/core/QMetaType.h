@@ -55,11 +55,38 @@ constexpr bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// Text built at compile time. std::string is not usable in constant
+// expressions with every compiler this builds with, so the compile-time
+// checks spell into this fixed buffer; a signature longer than it does not
+// fit (and fails its check).
+struct Text {
+    static constexpr std::size_t Capacity = 240;
+    char chars[Capacity]{};
+    std::size_t length = 0;
+    bool overflow = false;
+
+    constexpr bool empty() const { return length == 0; }
+    constexpr char back() const { return chars[length - 1]; }
+    constexpr void push_back(char c) {
+        if (length < Capacity)
+            chars[length++] = c;
+        else
+            overflow = true;
+    }
+    constexpr Text& operator+=(std::string_view more) {
+        for (char c : more) push_back(c);
+        return *this;
+    }
+    constexpr Text& operator+=(const Text& more) { return *this += more.view(); }
+    constexpr std::string_view view() const { return {chars, length}; }
+};
+
 // Removes white space that carries no meaning: "f( QWidget * )" and
 // "f(QWidget*)" become the same; a blank stays only between two words
-// ("const QString&", "unsigned int").
-constexpr std::string normalize(std::string_view signature) {
-    std::string out;
+// ("const QString&", "unsigned int"). Out is std::string at run time and
+// Text at compile time.
+template <class Out>
+constexpr void normalizeInto(std::string_view signature, Out& out) {
     const std::size_t n = signature.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = signature[i];
@@ -73,6 +100,11 @@ constexpr std::string normalize(std::string_view signature) {
             out.push_back(' ');
         i = j - 1;
     }
+}
+
+inline std::string normalize(std::string_view signature) {
+    std::string out;
+    normalizeInto(signature, out);
     return out;
 }
 
@@ -89,31 +121,39 @@ constexpr bool wellFormed(std::string_view normalised) {
 
 // The spelling of one parameter type in a normalised signature.
 template <class T>
-constexpr std::string spell() {
+constexpr Text spell() {
+    Text out;
     if constexpr (std::is_lvalue_reference_v<T>) {
         using U = std::remove_reference_t<T>;
-        if constexpr (std::is_const_v<U>)
-            return "const " + spell<std::remove_const_t<U>>() + "&";
-        else
-            return spell<U>() + "&";
+        if constexpr (std::is_const_v<U>) {
+            out += "const ";
+            out += spell<std::remove_const_t<U>>();
+        } else {
+            out += spell<U>();
+        }
+        out += "&";
     } else if constexpr (std::is_pointer_v<T>) {
         using U = std::remove_pointer_t<T>;
-        if constexpr (std::is_const_v<U>)
-            return "const " + spell<std::remove_const_t<U>>() + "*";
-        else
-            return spell<U>() + "*";
+        if constexpr (std::is_const_v<U>) {
+            out += "const ";
+            out += spell<std::remove_const_t<U>>();
+        } else {
+            out += spell<U>();
+        }
+        out += "*";
     } else {
         static_assert(
             requires { QMetaTypeName<T>::value; },
             "this type has no name for signatures: declare one with "
             "Q_DECLARE_METATYPE_NAME(Type) after the type's definition");
-        return std::string(QMetaTypeName<T>::value);
+        out += QMetaTypeName<T>::value;
     }
+    return out;
 }
 
 template <class... Args>
-constexpr std::string spellArguments() {
-    std::string out;
+constexpr Text spellArguments() {
+    Text out;
     ((out += (out.empty() ? "" : ","), out += spell<Args>()), ...);
     return out;
 }
@@ -122,18 +162,22 @@ constexpr std::string spellArguments() {
 // Args, in order.
 template <class... Args>
 consteval bool fits(std::string_view signature) {
-    const std::string n = normalize(signature);
-    if (!wellFormed(n)) return false;
-    const auto open = n.find('(');
-    return n.substr(open + 1, n.size() - open - 2) == spellArguments<Args...>();
+    Text n;
+    normalizeInto(signature, n);
+    const Text args = spellArguments<Args...>();
+    if (n.overflow || args.overflow || !wellFormed(n.view())) return false;
+    const std::string_view text = n.view();
+    const auto open = text.find('(');
+    return text.substr(open + 1, text.size() - open - 2) == args.view();
 }
 
 // The normalised signature as a fixed-size, NUL-terminated array.
 template <QFixedString Signature>
 consteval auto normalizedArray() {
     std::array<char, sizeof(Signature.text)> out{};
-    const std::string n = normalize(Signature.view());
-    for (std::size_t i = 0; i < n.size(); ++i) out[i] = n[i];
+    Text n;
+    normalizeInto(Signature.view(), n);
+    for (std::size_t i = 0; i < n.length && i < out.size(); ++i) out[i] = n.chars[i];
     return out;
 }
 
