@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuProbes.h"
 #include "MenuRecorder.h"
 #include "Phone.h"
 #include "QApplication.h"
@@ -36,20 +37,6 @@ struct MenuPair {
     ZOptionsMenu* options = nullptr;
     ZOptionsMenu* formats = nullptr;
 };
-
-// Every options menu that is shown at the moment.
-std::vector<ZOptionsMenu*> visibleMenus() {
-    std::vector<ZOptionsMenu*> out;
-    for (QWidget* w : qApp->windows())
-        if (auto* m = dynamic_cast<ZOptionsMenu*>(w); m && m->isVisible()) out.push_back(m);
-    return out;
-}
-
-// The screen position of the middle of a menu item.
-QPoint itemCenter(const ZOptionsMenu* menu, int index) {
-    const QRect r = menu->itemRect(index);
-    return menu->mapToGlobal(QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2));
-}
 
 // The window's menus and Exit key bound to the recorder: each item's slot by
 // the item's name, the Exit item and key to exitApp().

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuProbes.h"
 #include "MenuRecorder.h"
 #include "QImage.h"
 #include "QObject.h"
@@ -50,8 +51,3 @@ struct PhoneWindow {
     MenuPair menus;
     MenuIcons icons;
 };
-
-// Every options menu that is shown at the moment.
-std::vector<ZOptionsMenu*> visibleMenus();
-// The screen position of the middle of a menu item.
-QPoint itemCenter(const ZOptionsMenu* menu, int index);
