@@ -28,14 +28,12 @@ std::function<void()>& firstFrameCallback() {
     return fn;
 }
 
+constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal;
+
 }  // namespace
 
 void QApplication::whenFirstFramePresented(std::function<void()> fn) {
     firstFrameCallback() = std::move(fn);
-}
-
-namespace {
-constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal;
 }
 
 const QMetaObject* QApplication::staticMetaObject() {
