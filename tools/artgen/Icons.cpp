@@ -147,8 +147,9 @@ QImage exitIcon() {
     return c.image();
 }
 
-QImage programIcon() {
-    Canvas c(48, 48);
+// Drawn on a 48-unit square, made at size x size pixels.
+QImage programIcon(int size = 48) {
+    Canvas c(size, size, size / 48.0);
     const Shape tile = roundedRect(2, 2, 44, 44, 10);
     c.fill(tile, BlueDark);
     c.fillVertical(roundedRect(3.2, 3.2, 41.6, 41.6, 9), QColor(70, 140, 235), QColor(32, 84, 172),
@@ -211,4 +212,13 @@ std::vector<Picture> drawAllPictures() {
         {"res/FMMS_Personal_File_S.gif", file()},
         {"res/Dialog_Question_Mark.gif", questionMark()},
     };
+}
+
+std::vector<Picture> drawDesktopIcons() {
+    std::vector<Picture> icons;
+    for (int size : DesktopIconSizes) {
+        const std::string dim = std::to_string(size) + "x" + std::to_string(size);
+        icons.push_back({"icons/hicolor/" + dim + "/apps/trivane.png", programIcon(size)});
+    }
+    return icons;
 }

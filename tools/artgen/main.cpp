@@ -1,5 +1,6 @@
-// Draws the program's pictures into <out>/img and <out>/res, checks that
-// each one reads back, and puts them all, enlarged, on <out>/contact_sheet.png.
+// Draws the program's pictures into <out>/img and <out>/res and its desktop
+// icon into <out>/icons/hicolor, checks that each one reads back, and puts
+// the program's pictures, enlarged, on <out>/contact_sheet.png.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +16,29 @@ namespace {
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Makes the folders of path below out (out itself included).
+void makeFoldersFor(const std::string& out, const std::string& relative) {
+    ::mkdir(out.c_str(), 0755);
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1))
+        ::mkdir((out + "/" + relative.substr(0, slash)).c_str(), 0755);
+}
+
+// Writes the picture (GIF or PNG by its name) and reads it back; a null
+// image when either fails.
+QImage writeAndReadBack(const std::string& out, const Picture& pic) {
+    makeFoldersFor(out, pic.file);
+    const std::string path = out + "/" + pic.file;
+    const bool wrote =
+        endsWith(path, ".gif") ? writeGif(pic.image, path) : pic.image.save(path.c_str());
+    const QPixmap check(path.c_str());
+    if (!wrote || check.isNull() || check.size() != pic.image.size()) {
+        std::fprintf(stderr, "artgen: could not write %s\n", path.c_str());
+        return QImage();
+    }
+    return check.image();
 }
 
 QImage enlarged(const QImage& img, int factor) {
@@ -55,20 +79,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
-    for (const char* sub : {"", "/img", "/res"}) ::mkdir((out + sub).c_str(), 0755);
 
     std::vector<QImage> readBack;
     for (const Picture& pic : drawAllPictures()) {
-        const std::string path = out + "/" + pic.file;
-        const bool wrote =
-            endsWith(path, ".gif") ? writeGif(pic.image, path) : pic.image.save(path.c_str());
-        const QPixmap check(path.c_str());
-        if (!wrote || check.isNull() || check.size() != pic.image.size()) {
-            std::fprintf(stderr, "artgen: could not write %s\n", path.c_str());
-            return 1;
-        }
-        readBack.push_back(check.image());
+        readBack.push_back(writeAndReadBack(out, pic));
+        if (readBack.back().isNull()) return 1;
     }
+    for (const Picture& pic : drawDesktopIcons())
+        if (writeAndReadBack(out, pic).isNull()) return 1;
     if (!contactSheet(readBack).save((out + "/contact_sheet.png").c_str())) {
         std::fprintf(stderr, "artgen: could not write the contact sheet\n");
         return 1;
