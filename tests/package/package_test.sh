@@ -8,8 +8,8 @@
 #    conversion chosen through the dialogs (offscreen screen, keys from a
 #    script) and run by the installed converter launcher;
 #  - the second start: the user's Trivane.cfg kept, a link that leads
-#    elsewhere and an older launcher copy renewed; XDG_DATA_HOME; what it
-#    refuses to touch.
+#    elsewhere and an older launcher copy renewed; XDG_DATA_HOME; two first
+#    starts at once; what it refuses to touch.
 # Usage: tests/package/package_test.sh PACKAGE.deb
 set -uo pipefail
 deb=$(readlink -f -- "${1:?usage: $0 PACKAGE.deb}")
@@ -254,6 +254,27 @@ wait_trivane
 status=$?
 check "XDG_DATA_HOME holds the run folder" \
     test "$status" -eq 0 -a -f "$work/xdg/trivane/Trivane.cfg" -a -L "$work/xdg/trivane/trivane"
+
+# Two first starts at once (a double click): both run, the run folder is made
+# once, with nothing half-made left beside it.
+start_trivane "$work/second.script" XDG_DATA_HOME="$work/twice"
+first_pid=$trivane_pid
+start_trivane "$work/second.script" XDG_DATA_HOME="$work/twice"
+wait_trivane
+status_second=$?
+trivane_pid=$first_pid
+wait_trivane
+status_first=$?
+leftovers=$(ls -A "$work/twice/trivane" | grep '^\.' || true)
+if [[ $status_first -eq 0 && $status_second -eq 0 && -z $leftovers ]] &&
+    grep -q '^INSTALLED = yes$' "$work/twice/trivane/Trivane.cfg" &&
+    cmp -s "$work/twice/trivane/ffmpeg" "$usr/lib/trivane/trivane-ffmpeg"; then
+    pass "two first starts at once both run and set up one run folder"
+else
+    fail "two first starts at once both run and set up one run folder" \
+        "status $status_first and $status_second; left beside: ${leftovers:-nothing}" \
+        "$(ls -la "$work/twice/trivane" 2>&1)"
+fi
 
 # run_refused NAME OBSTACLE VAR=VALUE...: the command stops with a message
 # naming the obstacle, and Trivane is not started (it would take a shot).
