@@ -57,7 +57,8 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
 
     ZConfig config(programDir + "Trivane.cfg", true);
     const QString installed = config.readEntry("CONFIG", "INSTALLED", "");
-    if (installed == "no") {
+    // Told to end while waiting for another start's set-up: no set-up here.
+    if (installed == "no" && !QEventLoop::quitRequested()) {
         runSetUp();
         config.writeEntry("CONFIG", "INSTALLED", "yes");
     }

@@ -76,7 +76,8 @@ class ZConfigLock;
 // constructor waits until the first object is gone. Objects of one process
 // share the lock and never wait for each other. The lock is taken on the
 // folder, which stays while the file is replaced; a folder that cannot be
-// opened gives no lock.
+// opened gives no lock. A quit signal ends the wait for the lock: the object
+// then holds none, and QEventLoop::quitRequested() is true.
 class ZConfig {
 public:
     // Files larger than this read as empty and are never written.

@@ -1,6 +1,7 @@
 #include "ZConfigLock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include "QEventLoop.h"
 
 namespace phonetk {
 
@@ -46,13 +49,19 @@ std::shared_ptr<ZConfigLock> ZConfigLock::acquire(const std::string& dir) {
             return held;
         }
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return nullptr;
+    // Tried without blocking, then again whenever the holder may be gone or
+    // the loop's wake descriptor turns readable: a quit signal (SIGTERM,
+    // SIGINT, SIGHUP, once the loop's handlers are installed) ends the wait,
+    // also one that came just before it began.
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || QEventLoop::quitRequested()) {
+            ::close(fd);
+            return nullptr;
+        }
+        pollfd wake{QEventLoop::wakeFd(), POLLIN, 0};
+        ::poll(&wake, 1, RetryMs);
+        if (QEventLoop::takeWakeUp()) QEventLoop::quit(0);
     }
     std::shared_ptr<ZConfigLock> lock(new ZConfigLock(fd, st.st_dev, st.st_ino));
     r[key] = lock;

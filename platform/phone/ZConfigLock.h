@@ -13,7 +13,9 @@ namespace phonetk {
 class ZConfigLock {
 public:
     // The lock on folder dir, waiting for it as long as another process holds
-    // it; null when the folder cannot be opened or locked.
+    // it; null when the folder cannot be opened or locked, or when quitting
+    // was asked for (a quit signal, QEventLoop::quit()) before or during the
+    // wait.
     static std::shared_ptr<ZConfigLock> acquire(const std::string& dir);
 
     ~ZConfigLock();
@@ -21,6 +23,9 @@ public:
     ZConfigLock& operator=(const ZConfigLock&) = delete;
 
 private:
+    // How long a wait lasts before the lock is tried again.
+    static constexpr int RetryMs = 50;
+
     ZConfigLock(int fd, dev_t dev, ino_t ino) : fd(fd), dev(dev), ino(ino) {}
 
     int fd;

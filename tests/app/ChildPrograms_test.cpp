@@ -3,6 +3,7 @@
 // when told to while one runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,44 @@ TEST(SetUpChild, SignalDuringAHangingSetUpEndsBoth) {
         EXPECT_TRUE(WIFEXITED(status)) << strsignal(sig);
         EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
         EXPECT_NE(kill(script, 0), 0) << strsignal(sig) << ": the set-up still runs";
+        EXPECT_FALSE(box.exists("up.png")) << strsignal(sig) << ": the window came up after all";
+    }
+}
+
+// Whether process pid has the folder dir open (as the settings lock does).
+bool holdsFolderOpen(pid_t pid, const std::string& dir) {
+    std::error_code ec;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds, ec))
+        if (std::filesystem::read_symlink(e.path(), ec) == dir) return true;
+    return false;
+}
+
+// The real program started while another start holds the settings folder
+// (its set-up running), then told to end while it waits: it ends with status
+// 0 within 5 s, runs no set-up of its own and leaves the settings alone.
+TEST(SetUpChild, SignalWhileWaitingForAnotherStartsSetUpEndsIt) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        Sandbox box;
+        box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+        box.write("install.sh", "#!/bin/sh\necho ran >> ran.log\n", 0755);
+        const int held = open(box.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        const pid_t trivane = startTrivane(box, "shot up.png\n");
+        bool waiting = false;
+        for (int i = 0; i < 500 && !(waiting = holdsFolderOpen(trivane, box.path())); ++i)
+            usleep(10000);
+        ASSERT_TRUE(waiting) << strsignal(sig) << ": never came to the lock";
+        usleep(100000);  // in the wait itself
+        kill(trivane, sig);
+        const int status = reap(trivane);
+        close(held);
+        ASSERT_NE(status, -1) << strsignal(sig) << ": Trivane still waiting after 5 s";
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(sig);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
+        EXPECT_FALSE(box.exists("ran.log")) << strsignal(sig) << ": ran a set-up";
+        EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = no\n") << strsignal(sig);
         EXPECT_FALSE(box.exists("up.png")) << strsignal(sig) << ": the window came up after all";
     }
 }

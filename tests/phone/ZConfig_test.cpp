@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "QEventLoop.h"
 #include "TempDir.h"
 
 namespace {
@@ -712,6 +713,54 @@ TEST_F(ZConfigTest, FirstRunSetUpRunsOnceForTwoProcessesAtOnce) {
     }
     EXPECT_EQ(get(ran), "x");
     EXPECT_EQ(get(cfg), "[CONFIG]\nINSTALLED = yes\n");
+}
+
+// A quit signal ends the wait for a lock another process holds, whether it
+// comes during the wait or just before it began: the object holds no lock,
+// quitting is asked for, and the file is as it was.
+TEST_F(ZConfigTest, QuitSignalEndsTheWaitForTheLock) {
+    put(cfg, "[CONFIG]\nINSTALLED = no\n");
+    const int held = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const bool before : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            QEventLoop::installSignalHandlers();
+            if (before) ::raise(SIGTERM);
+            ::close(ready[1]);
+            ZConfig conf(q(cfg), true);
+            ::_exit(QEventLoop::quitRequested() ? 0 : 5);
+        }
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 0);  // handlers in place
+        ::close(ready[0]);
+        if (!before) {
+            ::usleep(200 * 1000);  // waiting by now
+            ::kill(pid, SIGTERM);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 500 && !ended; ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(ended) << (before ? "signal before" : "signal during")
+                           << ": still waiting after 5 s";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (before ? "signal before" : "signal during");
+    }
+    ::close(held);
+    EXPECT_EQ(get(cfg), "[CONFIG]\nINSTALLED = no\n");
 }
 
 // The lock is the folder's: it holds while the file is replaced, and whoever
