@@ -170,10 +170,15 @@ TEST(SetUpChild, SignalDuringAHangingSetUpEndsBoth) {
     }
 }
 
-// Whether process pid has the folder dir open (as the settings lock does).
+// Whether process pid runs Trivane (it has left the fork for the program)
+// and has the folder dir open (as the settings lock does).
 bool holdsFolderOpen(pid_t pid, const std::string& dir) {
     std::error_code ec;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (std::filesystem::read_symlink(proc + "/exe", ec) !=
+        std::filesystem::canonical(TRIVANE_EXECUTABLE, ec))
+        return false;
+    const std::string fds = proc + "/fd";
     for (const auto& e : std::filesystem::directory_iterator(fds, ec))
         if (std::filesystem::read_symlink(e.path(), ec) == dir) return true;
     return false;
