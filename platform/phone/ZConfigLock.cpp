@@ -1,7 +1,6 @@
 #include "ZConfigLock.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,19 +48,16 @@ std::shared_ptr<ZConfigLock> ZConfigLock::acquire(const std::string& dir) {
             return held;
         }
     }
-    // Tried without blocking, then again whenever the holder may be gone or
-    // the loop's wake descriptor turns readable: a quit signal (SIGTERM,
-    // SIGINT, SIGHUP, once the loop's handlers are installed) ends the wait,
-    // also one that came just before it began.
+    // Tried without blocking, with a busy turn of the loop between tries: a
+    // quit signal (SIGTERM, SIGINT, SIGHUP, once the loop's handlers are
+    // installed) ends the wait, also one that came just before it began.
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
         if ((errno != EWOULDBLOCK && errno != EINTR) || QEventLoop::quitRequested()) {
             ::close(fd);
             return nullptr;
         }
-        pollfd wake{QEventLoop::wakeFd(), POLLIN, 0};
-        ::poll(&wake, 1, RetryMs);
-        if (QEventLoop::takeWakeUp()) QEventLoop::quit(0);
+        QEventLoop::busyTurn({}, RetryMs);
     }
     std::shared_ptr<ZConfigLock> lock(new ZConfigLock(fd, st.st_dev, st.st_ino));
     r[key] = lock;
