@@ -214,9 +214,9 @@ std::vector<Picture> drawAllPictures() {
     };
 }
 
-std::vector<Picture> drawDesktopIcons() {
+std::vector<Picture> drawDesktopIcons(const std::vector<int>& sizes) {
     std::vector<Picture> icons;
-    for (int size : DesktopIconSizes) {
+    for (int size : sizes) {
         const std::string dim = std::to_string(size) + "x" + std::to_string(size);
         icons.push_back({"icons/hicolor/" + dim + "/apps/trivane.png", programIcon(size)});
     }

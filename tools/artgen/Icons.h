@@ -15,6 +15,5 @@ struct Picture {
 std::vector<Picture> drawAllPictures();
 
 // The program's icon for desktop menus, in the hicolor theme's folders
-// (icons/hicolor/NxN/apps/trivane.png), one per size.
-inline constexpr int DesktopIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-std::vector<Picture> drawDesktopIcons();
+// (icons/hicolor/NxN/apps/trivane.png), one per size in pixels.
+std::vector<Picture> drawDesktopIcons(const std::vector<int>& sizes);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "GifWriter.h"
@@ -74,9 +75,21 @@ QImage contactSheet(const std::vector<QImage>& pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [ICON_SIZE...]\n", argv[0]);
         return 2;
+    }
+    // The desktop icon's sizes follow the folder, one number of pixels each.
+    std::vector<int> iconSizes;
+    for (int i = 2; i < argc; ++i) {
+        char* end = nullptr;
+        const long size = std::strtol(argv[i], &end, 10);
+        if (*end != '\0' || size < 1 || size > 1024) {
+            std::fprintf(stderr, "artgen: icon size \"%s\" is not a number of pixels (1-1024)\n",
+                         argv[i]);
+            return 2;
+        }
+        iconSizes.push_back(static_cast<int>(size));
     }
     const std::string out = argv[1];
 
@@ -85,7 +98,7 @@ int main(int argc, char** argv) {
         readBack.push_back(writeAndReadBack(out, pic));
         if (readBack.back().isNull()) return 1;
     }
-    for (const Picture& pic : drawDesktopIcons())
+    for (const Picture& pic : drawDesktopIcons(iconSizes))
         if (writeAndReadBack(out, pic).isNull()) return 1;
     if (!contactSheet(readBack).save((out + "/contact_sheet.png").c_str())) {
         std::fprintf(stderr, "artgen: could not write the contact sheet\n");
