@@ -1,9 +1,22 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "ImageIO.h"
 #include "QImage.h"
+
+// Names the font files directly (unless a font is named already), so that no
+// fuzzing process sets up fontconfig.
+inline void useFontFilesDirectly() {
+    const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!std::getenv("PHONETK_FONT") && access(regular, R_OK) == 0) {
+        setenv("PHONETK_FONT", regular, 0);
+        setenv("PHONETK_FONT_BOLD", bold, 0);
+    }
+}
 
 // Aborts, so that libFuzzer records the input, when cond is false.
 inline void fuzzCheck(bool cond) {

@@ -2,12 +2,9 @@
 // widths and drawn. The layout must be consistent (lines stacked, items in
 // order and within their line, no line wider than asked unless it holds a
 // single picture or character) and drawing must stay inside the clip.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "FuzzChecks.h"
 #include "QPainter.h"
@@ -16,13 +13,7 @@
 using phonetk::RichText;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The font file named directly: no fontconfig set-up in every process.
-    const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (!std::getenv("PHONETK_FONT") && access(regular, R_OK) == 0) {
-        setenv("PHONETK_FONT", regular, 0);
-        setenv("PHONETK_FONT_BOLD", bold, 0);
-    }
+    useFontFilesDirectly();
     return 0;
 }
 

@@ -1,23 +1,14 @@
 // Text layout and drawing of arbitrary UTF-8 with arbitrary flags, rectangle,
 // font and clip: nothing may be drawn outside the clip.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "FuzzChecks.h"
 #include "QFontMetrics.h"
 #include "QPainter.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The font file named directly: no fontconfig set-up in every process.
-    const char* regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const char* bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (!std::getenv("PHONETK_FONT") && access(regular, R_OK) == 0) {
-        setenv("PHONETK_FONT", regular, 0);
-        setenv("PHONETK_FONT_BOLD", bold, 0);
-    }
+    useFontFilesDirectly();
     return 0;
 }
 
