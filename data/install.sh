@@ -6,7 +6,9 @@
 # launcher "trivane-ffmpeg" (kept beside this script) to ./ffmpeg, and prints
 # one line saying what it did. It exits non-zero, with one line on standard
 # error, when it cannot: no system ffmpeg, no launcher to install, or a
-# ./ffmpeg that is not the launcher, which it leaves alone.
+# ./ffmpeg that is not the launcher, which it leaves alone. A ./ffmpeg that is
+# a link is left alone too: it is fine when it leads to this very launcher,
+# otherwise the script says so and exits non-zero.
 #
 # Running it again is harmless: an up-to-date launcher is left as it is, an
 # older one replaced. TRIVANE_SYSTEM_FFMPEG, when set, names the system ffmpeg
@@ -82,6 +84,9 @@ if [ -e "$target" ] || [ -L "$target" ]; then
         printf '%s: ./ffmpeg is already the converter launcher (it runs %s)\n' "$me" "$system"
         exit 0
     fi
+    # A link is the user's own making, wherever it leads: never replaced.
+    [ ! -L "$target" ] ||
+        fail "./ffmpeg is a link that does not lead to this converter launcher; left it as it is (point it at $source or remove it, and run ./install.sh again)"
     [ -f "$target" ] && is_launcher "$target" ||
         fail "./ffmpeg exists and is not Trivane's converter launcher; left it as it is (move it away and run ./install.sh again)"
     done_what=updated

@@ -109,6 +109,10 @@ TEST_F(Install, AnOlderLauncherIsReplaced) {
 
 TEST_F(Install, SomeoneElsesFfmpegIsLeftAlone) {
     const std::string mine = "#!/bin/sh\necho 'a real ffmpeg'\n";
+    const std::string olderLauncher = std::string(
+                                          "\x7f"
+                                          "ELF older build\n") +
+                                      kIdentity + "\n";
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -120,6 +124,19 @@ TEST_F(Install, SomeoneElsesFfmpegIsLeftAlone) {
          [&] { EXPECT_TRUE(fs::is_directory(installed())); }},
         {"a dangling link", [&] { fs::create_symlink("nowhere", installed()); },
          [&] { EXPECT_EQ(fs::read_symlink(installed()), "nowhere"); }},
+        // The user's link to a launcher of their own, older than this one:
+        // neither the link nor the file it leads to is replaced.
+        {"a link to an older launcher",
+         [&] {
+             fs::create_directories(dir_ / "old");
+             writeFile(dir_ / "old" / "trivane-ffmpeg", olderLauncher, true);
+             fs::create_symlink(dir_ / "old" / "trivane-ffmpeg", installed());
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(installed()));
+             EXPECT_EQ(fs::read_symlink(installed()), dir_ / "old" / "trivane-ffmpeg");
+             EXPECT_EQ(readFile(dir_ / "old" / "trivane-ffmpeg"), olderLauncher);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,4 +208,14 @@ TEST_F(Install, TheInstalledLauncherConvertsFromTheRunFolder) {
             options_);
     ASSERT_EQ(r.exitCode(), 0) << r.err;
     EXPECT_EQ(readFile(runDir() / "my song").substr(0, 9), "#!AMR-WB\n");
+}
+
+TEST_F(Install, ALinkToThisLauncherIsKeptAsItIs) {
+    fs::create_symlink(runDir() / "trivane-ffmpeg", installed());
+    const RunResult r = install();
+    EXPECT_EQ(r.exitCode(), 0) << r.err;
+    EXPECT_TRUE(oneLine(r.out)) << r.out;
+    EXPECT_NE(r.out.find("already"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_symlink(installed()));
+    EXPECT_EQ(fs::read_symlink(installed()), runDir() / "trivane-ffmpeg");
 }
