@@ -55,10 +55,12 @@ std::string findSystemFfmpeg(const char* argv0, std::string* error) {
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
+        // An empty entry is the working directory. (Built by appending to
+        // the entry: assigning "." to an empty string here makes gcc 12
+        // warn, wrongly, of overlapping copies at -O2 and above.)
+        std::string candidate(dirs, start, end - start);
         start = end + 1;
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/ffmpeg";
+        candidate.append(candidate.empty() ? "./ffmpeg" : "/ffmpeg");
         if (!isExecutableFile(candidate, &st)) continue;
         if ((haveSelf && sameFile(st, self)) || (haveStarted && sameFile(st, started))) continue;
         return candidate;
