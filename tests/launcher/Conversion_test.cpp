@@ -895,3 +895,199 @@ TEST_F(Conversions, TheEncoderListingIsAskedOnceForTheSameFfmpeg) {
     ASSERT_EQ(r.exitCode(), 0) << r.err;
     EXPECT_EQ(probes(), 3);
 }
+
+namespace {
+
+Args concat(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Makes a test input with ffmpeg (lavfi sources): args between "-y" and the
+// output name.
+fs::path makeMedia(const fs::path& file, Args args) {
+    args.insert(args.begin(), {kFfmpeg, "-v", "error", "-nostdin", "-y"});
+    args.push_back(file.string());
+    const RunResult r = run(args);
+    if (r.exitCode() != 0) throw std::runtime_error("cannot make test media: " + r.err);
+    return file;
+}
+
+// The mean volume of a file's audio in dB, as ffmpeg's volumedetect
+// measures it (about -91 for silence).
+double meanVolume(const fs::path& file) {
+    const RunResult r = run({kFfmpeg, "-nostdin", "-hide_banner", "-i", file.string(), "-vn", "-af",
+                             "volumedetect", "-f", "null", "-"});
+    const std::size_t at = r.err.find("mean_volume: ");
+    if (at == std::string::npos) return -1000;
+    return std::atof(r.err.c_str() + at + 13);
+}
+
+// The last line of a program's output that is not empty.
+std::string lastLine(const std::string& text) {
+    std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const std::size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+}  // namespace
+
+TEST_F(Conversions, ThreeGpTakesTheSoundFfmpegWouldTakeAndGoesWithoutWhenThereIsNone) {
+    const Args video = {"-f", "lavfi", "-i", "testsrc=duration=1.2:size=320x240:rate=25"};
+    const Args loud = {"-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=1.2,aformat=channel_layouts=stereo"};
+    const Args silent = {"-f", "lavfi", "-i", "anullsrc=channel_layout=mono:duration=1.2"};
+    const Args silentStereo = {"-f", "lavfi", "-i", "anullsrc=duration=1.2"};
+    // No track marked as the default one: the number of channels decides.
+    const Args noDefault = {"-disposition:a", "0", "-default_mode", "passthrough"};
+    writeFile(dir_ / "words.srt", "1\n00:00:00,000 --> 00:00:01,000\nHello\n");
+    struct Case {
+        std::string what;
+        fs::path input;
+        int videos;
+        int audios;  // AMR-WB tracks, each loud
+    } cases[] = {
+        {"silent clip", makeMedia(dir_ / "silent.mkv", concat(video, {"-c:v", "mpeg4"})), 1, 0},
+        {"still picture", makeMedia(dir_ / "still.png", concat(video, {"-frames:v", "1"})), 1, 0},
+        {"sound alone", media_->audio(), 0, 1},
+        // ffmpeg takes the track with the most channels, the second here...
+        {"a mono track of silence before a stereo one of sound",
+         makeMedia(
+             dir_ / "two.mkv",
+             concat(concat(concat(video, silent), loud),
+                    concat({"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4"}, noDefault))),
+         1, 1},
+        // ... and the first of tracks with as many.
+        {"a stereo track of sound before one of silence",
+         makeMedia(
+             dir_ / "first.mkv",
+             concat(concat(concat(video, loud), silentStereo),
+                    concat({"-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4"}, noDefault))),
+         1, 1},
+        {"subtitles beside the sound",
+         makeMedia(dir_ / "subtitled.mkv",
+                   concat(concat(video, loud), {"-i", (dir_ / "words.srt").string(), "-map", "0",
+                                                "-map", "1", "-map", "2", "-c:v", "mpeg4"})),
+         1, 1},
+        {"subtitles and no sound",
+         makeMedia(dir_ / "quiet-subtitled.mkv",
+                   concat(video, {"-i", (dir_ / "words.srt").string(), "-map", "0", "-map", "1",
+                                  "-c:v", "mpeg4"})),
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir_ / "out.3gp";
+        const RunResult r = convert(conversion(Format::Gp3), c.input, out);
+        ASSERT_EQ(r.exitCode(), 0) << r.err;
+        EXPECT_EQ(r.err.find("does not contain any stream"), std::string::npos) << r.err;
+        const MediaInfo m = probe(out);
+        ASSERT_TRUE(m.readable);
+        EXPECT_EQ(headOf(out, 11).substr(4), "ftyp3gp");
+        EXPECT_EQ(m.count("video"), c.videos);
+        EXPECT_EQ(m.count("audio"), c.audios);
+        EXPECT_EQ(m.streams.size(), static_cast<std::size_t>(c.videos + c.audios));
+        if (c.videos) {
+            EXPECT_EQ(m.stream("video")->codec, "h263");
+        }
+        if (c.audios) {
+            EXPECT_EQ(m.stream("audio")->codec, "amr_wb");
+            EXPECT_GT(meanVolume(out), -40) << "the silent track was taken";
+        }
+        fs::remove(out);
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+
+    // An AMR file needs sound: refused in ffmpeg's words, nothing written.
+    for (const fs::path& input : {dir_ / "silent.mkv", dir_ / "still.png"}) {
+        SCOPED_TRACE(input.filename().string());
+        const fs::path out = dir_ / "out.amr";
+        options_.statusChannel = true;
+        const RunResult r = convert(conversion(Format::Amr), input, out);
+        options_.statusChannel = false;
+        EXPECT_EQ(r.exitCode(), 1);
+        EXPECT_EQ(lastLine(r.err), "Output file #0 does not contain any stream") << r.err;
+        EXPECT_EQ(r.status, "error Output file #0 does not contain any stream\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+}
+
+TEST_F(Conversions, AFailing3gpConversionEndsWithItsReason) {
+    // Two ffmpegs run for a 3GP; whatever the second prints must not come
+    // after the first one's error.
+    writeFile(dir_ / "notes.avi", std::string(4096, 'x'));
+    struct Case {
+        fs::path input;
+        std::string reason;
+    } cases[] = {
+        {dir_ / "gone.avi", "No such file or directory"},
+        {dir_ / "notes.avi", "Invalid data found when processing input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.filename().string());
+        const RunResult r = convert(conversion(Format::Gp3), c.input, dir_ / "out.3gp");
+        EXPECT_NE(r.exitCode(), 0);
+        EXPECT_NE(lastLine(r.err).find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("ffmpeg version"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Conversions, AParentsIgnoredOrBlockedSignalsChangeNoOutcome) {
+    // A parent that ignores SIGCHLD (as some scripts start programs) would
+    // have the kernel reap the launcher's children: no wait could tell how
+    // they ended. Blocked signals would reach an exec'd ffmpeg blocked.
+    options_.sigchldIgnored = true;
+    options_.blockedSignals = {SIGCHLD, SIGINT, SIGTERM, SIGHUP};
+    struct Case {
+        Format format;
+        bool statusChannel;
+        bool inputExists;
+    } cases[] = {
+        {Format::Mp4, true, false}, {Format::Mp4, true, true},  {Format::Ac3, false, false},
+        {Format::Amr, false, true}, {Format::Amr, true, false}, {Format::Gp3, false, true},
+        {Format::Gp3, true, false},
+    };
+    for (const Case& c : cases) {
+        const Conversion& conv = conversion(c.format);
+        SCOPED_TRACE(std::string(conv.name) + (c.statusChannel ? " with the status channel" : "") +
+                     (c.inputExists ? "" : ", missing input"));
+        options_.statusChannel = c.statusChannel;
+        const fs::path out = dir_ / (std::string("out") + conv.extension);
+        const fs::path input = c.inputExists ? media_->video() : dir_ / "gone.mkv";
+        const RunResult r = convert(conv, input, out);
+        if (c.inputExists) {
+            ASSERT_EQ(r.exitCode(), 0) << r.err;
+            checkOutput(c.format, out);
+        } else {
+            EXPECT_NE(r.exitCode(), 0) << r.err;
+            EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+            if (c.statusChannel) {
+                EXPECT_NE(r.status.find("error "), std::string::npos) << r.status;
+            }
+        }
+        fs::remove(out);
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+
+    // ffmpeg, run in the launcher's place, still hears a termination.
+    options_.statusChannel = false;
+    const fs::path input = dir_ / "live.wav";
+    ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+    fs::create_directory(dir_ / "logs");
+    Args argv = trivaneArgs(conversion(Format::Ac3), input, dir_ / "live.ac3");
+    Reaper launcher{start(argv, options_, dir_ / "logs")};
+    Feeder feeder(input, streamingWavHeader());
+    ASSERT_TRUE(eventually(
+        [&] { return fs::exists(dir_ / "live.ac3") && fs::file_size(dir_ / "live.ac3") > 0; }));
+    kill(launcher.pid, SIGTERM);
+    const int status = waitOrKill(launcher.pid);
+    launcher.pid = -1;
+    feeder.stop();
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

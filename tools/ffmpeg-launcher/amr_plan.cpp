@@ -139,6 +139,83 @@ bool readsStdin(const std::string& name) {
     return name == "-" || name == "pipe:" || name == "pipe:0" || name == "/dev/stdin";
 }
 
+// The writing run's arguments. With amrSource, the AMR-WB stream is read
+// from it (first, or after the user's inputs when amrFirst is false) and
+// copied; without, the output gets what the user's inputs give but their
+// audio (there is none to give).
+std::vector<std::string> writerArgs(const CommandLine& cl, const FileGroup& out,
+                                    const std::string& amrSource, bool amrFirst,
+                                    const std::string& writeName) {
+    const bool withAmr = !amrSource.empty();
+    const bool withVideo = !hasFlag(out, "vn") && !isAudioOnlyContainer(containerOf(cl, out));
+    std::string startTime;
+    bool userMaps = false;
+    for (const Option& o : out.options) {
+        if (o.name == "map") userMaps = true;
+        if (o.name == "ss" && o.hasValue) startTime = cl.value(o);
+    }
+    // The banner would come after a failing decoder's message, which must
+    // stay the last thing the user reads; the line may still ask for it.
+    std::vector<std::string> m{"-y", "-hide_banner"};
+    for (const Option& o : cl.globals)
+        if (o.name != "y" && o.name != "n" && o.name != "hide_banner") append(m, cl, o);
+    const bool renumber = withAmr && withVideo && amrFirst;
+    auto appendAmrInput = [&] {
+        // An output start time cuts the audio in the decoding run already:
+        // shift the AMR-WB stream by it so the writing run's cut leaves it whole.
+        if (!startTime.empty()) m.insert(m.end(), {"-itsoffset", startTime});
+        m.insert(m.end(), {"-f", "amr", "-i", amrSource});
+    };
+    if (withAmr && amrFirst) appendAmrInput();
+    if (withVideo)
+        for (const FileGroup& in : cl.inputs) appendInput(m, cl, in);
+    if (withAmr && !amrFirst) appendAmrInput();
+    const std::size_t first = renumber ? 1 : 0;  // the writer's number of the first input
+    bool globalMetadataMapped = false;
+    for (const Option& o : out.options)
+        if (o.name == "map_metadata" && (o.specifier.empty() || o.specifier[0] == 'g'))
+            globalMetadataMapped = true;
+    if (renumber && !globalMetadataMapped) {
+        // What ffmpeg does by default with the metadata of the first input,
+        // for the user's first input instead of the pipe.
+        m.insert(m.end(),
+                 {"-map_metadata", "1", "-metadata", "creation_time=", "-metadata",
+                  "company_name=", "-metadata", "product_name=", "-metadata", "product_version="});
+        if (hasFlag(out, "t") || hasFlag(out, "to")) m.insert(m.end(), {"-metadata", "duration="});
+    }
+    for (const Option& o : out.options) {
+        if (isAudioEncodingOption(o) || o.name == "map") continue;
+        if (renumber && (o.name == "map_metadata" || o.name == "map_chapters"))
+            m.insert(m.end(), {cl.args[o.index], nextInputNumber(cl.value(o), false)});
+        else
+            append(m, cl, o);
+    }
+    if (withVideo) {
+        if (userMaps) {
+            for (const Option& o : out.options)
+                if (o.name == "map")
+                    m.insert(m.end(),
+                             {cl.args[o.index],
+                              renumber ? nextInputNumber(cl.value(o), true) : cl.value(o)});
+            for (std::size_t i = 0; i < cl.inputs.size(); ++i) {
+                // Not "-" + number: gcc 12 at -O3 warns, wrongly, of
+                // overlapping copies in that string's making.
+                std::string drop(1, '-');
+                drop += std::to_string(i + first) + ":a";
+                m.insert(m.end(), {"-map", std::move(drop)});
+            }
+        } else {
+            m.insert(m.end(), {"-map", std::to_string(first) + ":V:0?"});
+        }
+        if (withAmr)
+            m.insert(m.end(), {"-map", std::to_string(amrFirst ? 0 : cl.inputs.size()) + ":a"});
+    }
+    if (withAmr) m.insert(m.end(), {"-c:a", "copy"});
+    if (auto container = chosenContainer(cl, out)) m.insert(m.end(), {"-f", *container});
+    m.push_back(writeName);
+    return m;
+}
+
 }  // namespace
 
 std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
@@ -162,19 +239,19 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& am
     }
 
     // The decoding run: all inputs as given, the output's audio selection,
-    // then 16 kHz mono PCM on standard output.
+    // then 16 kHz mono PCM on standard output. Last comes an input of no
+    // sound at all, mono: ffmpeg's own choice of audio (the stream with the
+    // most channels, of those the first) takes it only when the user's
+    // inputs have no audio, and the run then ends with no PCM instead of
+    // failing for want of a stream. An explicit -map does not reach it.
     std::vector<std::string>& d = plan.decode;
     d = {"-nostdin", "-hide_banner", "-nostats", "-v", decodeLogLevel(cl)};
     for (const Option& o : cl.globals)
         if (!isWriterGlobal(o)) append(d, cl, o);
     for (const FileGroup& in : cl.inputs) appendInput(d, cl, in);
-    std::string startTime;
-    bool userMaps = false;
-    for (const Option& o : out.options) {
-        if (o.name == "map") userMaps = true;
-        if (o.name == "ss" && o.hasValue) startTime = cl.value(o);
+    d.insert(d.end(), {"-f", "lavfi", "-i", "anullsrc=channel_layout=mono:duration=0"});
+    for (const Option& o : out.options)
         if (isAudioSelectionOption(o)) append(d, cl, o);
-    }
     const std::string rate = std::to_string(kAmrWbSampleRate);
     d.insert(d.end(), {"-vn", "-sn", "-dn", "-ac", "1", "-ar", rate, "-c:a", "pcm_s16le", "-f",
                        "s16le", "pipe:1"});
@@ -186,60 +263,9 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& am
     // decoder, and it opens no input and no output before the decoder has
     // read the input. A filter graph that numbers the inputs keeps them first
     // (with the pipe last), and the writer starts once there is sound.
-    std::vector<std::string>& m = plan.mux;
-    m.push_back("-y");
-    for (const Option& o : cl.globals)
-        if (o.name != "y" && o.name != "n") append(m, cl, o);
     plan.writerStartsAtOnce = !plan.withVideo || !namesInputsInAGraph(cl);
-    const bool renumber = plan.withVideo && plan.writerStartsAtOnce;
-    auto appendAmrInput = [&] {
-        // An output start time cuts the audio in the decoding run already:
-        // shift the AMR-WB stream by it so the writing run's cut leaves it whole.
-        if (!startTime.empty()) m.insert(m.end(), {"-itsoffset", startTime});
-        m.insert(m.end(), {"-f", "amr", "-i", amrSource});
-    };
-    if (plan.writerStartsAtOnce) appendAmrInput();
-    if (plan.withVideo)
-        for (const FileGroup& in : cl.inputs) appendInput(m, cl, in);
-    if (!plan.writerStartsAtOnce) appendAmrInput();
-    const std::size_t first = renumber ? 1 : 0;  // the writer's number of the first input
-    bool globalMetadataMapped = false;
-    for (const Option& o : out.options)
-        if (o.name == "map_metadata" && (o.specifier.empty() || o.specifier[0] == 'g'))
-            globalMetadataMapped = true;
-    if (renumber && !globalMetadataMapped) {
-        // What ffmpeg does by default with the metadata of the first input,
-        // for the user's first input instead of the pipe.
-        m.insert(m.end(),
-                 {"-map_metadata", "1", "-metadata", "creation_time=", "-metadata",
-                  "company_name=", "-metadata", "product_name=", "-metadata", "product_version="});
-        if (hasFlag(out, "t") || hasFlag(out, "to")) m.insert(m.end(), {"-metadata", "duration="});
-    }
-    for (const Option& o : out.options) {
-        if (isAudioEncodingOption(o) || o.name == "map") continue;
-        if (renumber && (o.name == "map_metadata" || o.name == "map_chapters"))
-            m.insert(m.end(), {cl.args[o.index], nextInputNumber(cl.value(o), false)});
-        else
-            append(m, cl, o);
-    }
-    const std::string amr = std::to_string(plan.writerStartsAtOnce ? 0 : cl.inputs.size());
-    if (plan.withVideo) {
-        if (userMaps) {
-            for (const Option& o : out.options)
-                if (o.name == "map")
-                    m.insert(m.end(),
-                             {cl.args[o.index],
-                              renumber ? nextInputNumber(cl.value(o), true) : cl.value(o)});
-            for (std::size_t i = 0; i < cl.inputs.size(); ++i)
-                m.insert(m.end(), {"-map", "-" + std::to_string(i + first) + ":a"});
-        } else {
-            m.insert(m.end(), {"-map", std::to_string(first) + ":V:0?"});
-        }
-        m.insert(m.end(), {"-map", amr + ":a"});
-    }
-    m.insert(m.end(), {"-c:a", "copy"});
-    if (auto container = chosenContainer(cl, out)) m.insert(m.end(), {"-f", *container});
-    m.push_back(writeName);
+    plan.mux = writerArgs(cl, out, amrSource, plan.writerStartsAtOnce, writeName);
+    if (plan.withVideo) plan.videoOnly = writerArgs(cl, out, "", false, writeName);
     return plan;
 }
 

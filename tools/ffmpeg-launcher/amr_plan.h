@@ -17,9 +17,13 @@ namespace trivane::launcher {
 struct AmrPlan {
     std::vector<std::string> decode;  // arguments of the decoding ffmpeg
     std::vector<std::string> mux;     // arguments of the writing ffmpeg
-    int mode = 0;                     // AMR-WB speech mode
-    bool withVideo = false;           // the writing ffmpeg reads the inputs for their video
-    bool decodeReadsStdin = false;    // an input is the standard input
+    // Arguments of the writing ffmpeg when the decoding one finds no sound
+    // (a silent clip, a still picture) and the output has video: the output
+    // is written without audio, as ffmpeg's own AMR-WB encoder would leave it.
+    std::vector<std::string> videoOnly;
+    int mode = 0;                   // AMR-WB speech mode
+    bool withVideo = false;         // the writing ffmpeg reads the inputs for their video
+    bool decodeReadsStdin = false;  // an input is the standard input
     // The writing run reads the pipe before anything else, so it may start
     // together with the decoding run (see planOwnAmrWb).
     bool writerStartsAtOnce = false;

@@ -44,6 +44,7 @@ struct Child {
     pid_t pid = -1;
     bool done = false;
     int status = 0;
+    int waitErrno = 0;  // the wait failed: how it ended is not known
 
     bool running() const { return pid > 0 && !done; }
     bool failed() const { return pid > 0 && done && status != 0; }
@@ -51,10 +52,18 @@ struct Child {
         if (!running()) return;
         int ws = 0;
         const pid_t r = waitpid(pid, &ws, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD)) {
+        if (r == pid) {
             done = true;
-            status = r == pid ? exitCodeOf(ws) : 1;
+            status = exitCodeOf(ws);
+        } else if (r < 0 && errno != EINTR) {
+            // Never read as a success.
+            done = true;
+            status = 1;
+            waitErrno = errno;
         }
+    }
+    std::string waitError() const {
+        return std::string("cannot learn how ffmpeg ended: ") + std::strerror(waitErrno);
     }
     void signal(int sig) const {
         if (running()) kill(pid, sig);
@@ -71,6 +80,8 @@ private:
     int fail(const std::string& plain, int status);
     bool startDecoder();
     bool startWriter();
+    bool startWriterWithoutSound();
+    void endIfSignalled();
     bool openOwnOutput();
     bool pump();
     bool poll(pollfd* fds, nfds_t n, int timeoutMs);
@@ -97,6 +108,7 @@ private:
     bool ownOutput_ = false;       // the launcher writes the output file itself
     bool writerGone_ = false;      // the writer ended before taking all the audio
     bool decodedNothing_ = false;  // the decoder failed before any audio
+    bool noSound_ = false;         // the decoder succeeded: the inputs have no audio
     std::string ownError_;         // a failure of the launcher's own
     long long pcmBytes_ = 0;
     long long lastProgressAt_ = -kProgressIntervalMs;
@@ -169,6 +181,27 @@ bool Run::startWriter() {
     return writer_.pid > 0;
 }
 
+// The inputs have no sound and the output has video: it is written as
+// ffmpeg writes it with an AMR-WB encoder of its own, without audio.
+bool Run::startWriterWithoutSound() {
+    std::vector<std::string> extra;
+    if (writerReport_) extra.push_back(writerReport_->environmentEntry());
+    writer_.pid = spawn(ffmpeg_, plan_.videoOnly, childEnvironment(extra), SpawnOptions{});
+    if (writer_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(errno);
+    return writer_.pid > 0;
+}
+
+// After a terminating signal: the children stopped, nothing left behind, and
+// the launcher ends by that same signal.
+void Run::endIfSignalled() {
+    if (signals_.received() == 0) return;
+    stopChildren();
+    output_.discard();
+    temp_.remove();
+    channel_.error(std::string("stopped by ") + strsignal(signals_.received()));
+    signals_.endBySignal();
+}
+
 // A plain AMR-WB output: the launcher writes the storage format into the
 // temporary output itself, and no second ffmpeg starts.
 bool Run::openOwnOutput() {
@@ -217,17 +250,18 @@ bool Run::pump() {
                 return false;
             }
             if (!started && got == 0) {
-                // No audio at all: an input that cannot be read or has no
-                // audio. The decoder has said why; its status tells.
+                // No audio at all: an input that cannot be read (the
+                // decoder has said why and failed) or one without sound
+                // (the decoder succeeded). Either way a writer waiting on
+                // the pipe ends without a word about a pipe that ended empty.
                 while (decoder_.running())
                     if (!poll(nullptr, 0, -1)) return false;
-                if (decoder_.failed()) {
-                    // A writer waiting on the pipe ends without a word
-                    // about a pipe that ended empty.
-                    writer_.signal(SIGKILL);
+                writer_.signal(SIGKILL);
+                if (decoder_.failed())
                     decodedNothing_ = true;
-                    return true;
-                }
+                else
+                    noSound_ = true;
+                return true;
             }
             if (!started) {
                 started = true;
@@ -301,14 +335,25 @@ std::string Run::lastError(std::optional<FfmpegReport>& report) const {
 
 int Run::finish() {
     std::string error;
-    if (decodedNothing_) return fail(lastError(decoderReport_), decoder_.status);
     int status = 0;
-    if (writer_.failed()) {
-        status = writer_.status;
+    const Child* failed = nullptr;
+    if (decodedNothing_) {
+        failed = &decoder_;
+        error = lastError(decoderReport_);
+    } else if (writer_.failed()) {
+        failed = &writer_;
         error = lastError(writerReport_);
     } else if (decoder_.failed() && !writerGone_) {
-        status = decoder_.status;
+        failed = &decoder_;
         error = lastError(decoderReport_);
+    }
+    if (failed) {
+        status = failed->status;
+        if (failed->waitErrno) {
+            // ffmpeg said nothing about it: the launcher does.
+            error = failed->waitError();
+            report(error);
+        }
     }
     if (status != 0) {
         output_.discard();
@@ -376,13 +421,7 @@ int Run::run() {
 
     const bool startsAtOnce = plan_.writerStartsAtOnce && !ownOutput_;
     const bool ok = startDecoder() && (!startsAtOnce || startWriter()) && pump();
-    if (signals_.received() != 0) {
-        stopChildren();
-        output_.discard();
-        temp_.remove();
-        channel_.error(std::string("stopped by ") + strsignal(signals_.received()));
-        signals_.endBySignal();
-    }
+    endIfSignalled();
     if (!ok) {
         report(ownError_);
         closePipes();
@@ -398,11 +437,22 @@ int Run::run() {
         output_.discard();
         return fail(ownError_, 1);
     }
-    if (signals_.received() != 0) {
-        output_.discard();
-        temp_.remove();
-        channel_.error(std::string("stopped by ") + strsignal(signals_.received()));
-        signals_.endBySignal();
+    endIfSignalled();
+    if (noSound_) {
+        // An audio-only output cannot be made without sound: ffmpeg's words.
+        if (!plan_.withVideo) {
+            const std::string text = "Output file #0 does not contain any stream";
+            std::fprintf(stderr, "%s\n", text.c_str());
+            output_.discard();
+            return fail(text, 1);
+        }
+        writer_ = Child{};
+        if (!startWriterWithoutSound()) {
+            report(ownError_);
+            return fail(ownError_, 1);
+        }
+        waitForChildren();
+        endIfSignalled();
     }
     return finish();
 }

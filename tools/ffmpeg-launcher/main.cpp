@@ -100,6 +100,7 @@ EncoderSupport encoderSupport(const CommandLine& cl, const std::string& ffmpeg,
 }  // namespace
 
 int main(int argc, char** argv) {
+    resetInheritedSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--trivane-launcher") {
         std::printf("%s\n", kIdentity);

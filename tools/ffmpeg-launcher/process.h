@@ -44,9 +44,17 @@ inline constexpr int kChildExtraFd = 3;
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const SpawnOptions& options);
 
+// Undoes what a parent may have left the launcher with that its own process
+// handling depends on: SIGCHLD ignored (the kernel then reaps the children
+// itself and no exit status can be read: every wait fails) and blocked
+// signals (which ffmpeg, run in the launcher's place, would inherit, so that
+// an interrupt or a termination never reached it). Terminating signals the
+// parent chose to ignore stay ignored, as for any program.
+void resetInheritedSignals();
+
 // Runs program to its end with stdin from /dev/null and stderr discarded,
 // collecting its standard output. Returns false when it could not be run or
-// did not exit with status 0.
+// did not exit with status 0 (a wait that fails counts as a failure).
 bool runAndRead(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env, std::string* output);
 

@@ -75,6 +75,7 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg,
     ProgressParser parser;
     int progressFd = progress[0];
     int waitStatus = 0;
+    int waitErrno = 0;
     bool done = false;
     char buffer[4096];
     while (!done || progressFd >= 0) {
@@ -100,14 +101,32 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg,
         }
         if (!done) {
             const pid_t w = waitpid(pid, &waitStatus, WNOHANG);
-            if (w == pid || (w < 0 && errno == ECHILD)) done = true;
+            if (w == pid) {
+                done = true;
+            } else if (w < 0 && errno != EINTR) {
+                waitErrno = errno;
+                done = true;
+            }
         }
     }
     if (progressFd >= 0) close(progressFd);
-    if (!done) waitpid(pid, &waitStatus, 0);
+    if (!done) {
+        pid_t w;
+        while ((w = waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {
+        }
+        if (w < 0) waitErrno = errno;
+    }
 
     report->update();
     const std::string outputName = cl.outputs.empty() ? "" : cl.file(cl.outputs.front());
+    if (waitErrno != 0) {
+        // Nothing says how ffmpeg ended: never a success.
+        error = std::string("cannot learn how ffmpeg ended: ") + std::strerror(waitErrno);
+        std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
+        channel.error(error);
+        temp.remove();
+        return 1;
+    }
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
         const long long total = report->durationMs();
         channel.progress(total > 0 ? total : parser.doneMs(), total);

@@ -12,8 +12,9 @@
 
 namespace trivane::launcher {
 
-// Runs ffmpeg with args; returns its exit status, or ends the launcher by
-// the signal that ended ffmpeg.
+// Runs ffmpeg with args and ends the launcher as ffmpeg ended: with its exit
+// status, or by the signal that ended it. Returns, with the launcher's exit
+// status, only when ffmpeg could not be run or how it ended cannot be known.
 int runWatched(const CommandLine& cl, const std::string& ffmpeg,
                const std::vector<std::string>& args, StatusChannel& channel);
 

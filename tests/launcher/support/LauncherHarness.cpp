@@ -62,9 +62,43 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
     return out;
 }
 
+// Starts argv as spawnWith does, from a child that first ignores SIGCHLD and
+// blocks the signals the options name (posix_spawn cannot ignore a signal).
+pid_t forkWithSignals(const std::vector<std::string>& argv, const RunOptions& options,
+                      const std::string& stdinPath, const std::string& outPath,
+                      const std::string& errPath, int statusFd) {
+    const std::vector<std::string> env = environmentWith(options);
+    std::vector<char*> argp = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int sig : options.blockedSignals) sigaddset(&blocked, sig);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid > 0) return pid;
+    // Only async-signal-safe calls from here to exec.
+    auto onto = [](const char* path, int flags, int fd) {
+        const int opened = open(path, flags, 0644);
+        if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+        close(opened);
+    };
+    if (statusFd >= 0 && dup2(statusFd, kStatusFd) < 0) _exit(126);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    onto(stdinPath.c_str(), O_RDONLY, 0);
+    onto(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
+    onto(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.sigchldIgnored) signal(SIGCHLD, SIG_IGN);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+}
+
 pid_t spawnWith(const std::vector<std::string>& argv, const RunOptions& options,
                 const std::string& stdinPath, const std::string& outPath,
                 const std::string& errPath, int statusFd = -1) {
+    if (options.sigchldIgnored || !options.blockedSignals.empty())
+        return forkWithSignals(argv, options, stdinPath, outPath, errPath, statusFd);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (statusFd >= 0) posix_spawn_file_actions_adddup2(&actions, statusFd, kStatusFd);

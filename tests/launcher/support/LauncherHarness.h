@@ -30,6 +30,11 @@ struct RunOptions {
     bool statusChannel = false;
     bool statusFull = false;    // the pipe is full before the child starts
     bool statusClosed = false;  // nobody reads it: the read end is closed at once
+    // What a careless parent leaves a program with: SIGCHLD ignored (its
+    // children are then reaped by the kernel, and no wait sees them end)
+    // and these signals blocked.
+    bool sigchldIgnored = false;
+    std::vector<int> blockedSignals;
 };
 
 // The descriptor the child gets the status channel as.
