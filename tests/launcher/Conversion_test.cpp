@@ -1091,3 +1091,85 @@ TEST_F(Conversions, AParentsIgnoredOrBlockedSignalsChangeNoOutcome) {
     feeder.stop();
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+TEST_F(Conversions, AWriteProtectedOutputIsRefusedAsFfmpegRefusesIt) {
+    // ffmpeg opens an existing output for writing after the user has said
+    // "y", and a write-protected one fails there; root may write anything,
+    // so the launcher runs as another user for this.
+    Args prefix;
+    if (geteuid() == 0) prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const fs::path pub = dir_ / "pub";
+    fs::create_directories(pub / "tmp");
+    fs::copy_file(media_->video(), pub / "clip.mkv");
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(pub, fs::perms::all);  // the folder itself may be written
+    fs::permissions(pub / "tmp", fs::perms::all);
+    fs::permissions(pub / "clip.mkv", fs::perms::owner_all | fs::perms::others_read);
+    options_.env["TMPDIR"] = (pub / "tmp").string();
+    options_.input = "y\n";
+    // The same for the formats ffmpeg writes itself and those it does not.
+    for (Format f : {Format::Ac3, Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        SCOPED_TRACE(c.name);
+        const fs::path out = pub / (std::string("kept") + c.extension);
+        writeFile(out, "precious");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+        }
+        fs::permissions(out,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        Args argv = prefix;
+        const Args line = trivaneArgs(c, pub / "clip.mkv", out);
+        argv.insert(argv.end(), line.begin(), line.end());
+        const RunResult r = run(argv, options_);
+        EXPECT_EQ(r.exitCode(), 1) << r.err;
+        EXPECT_NE(r.err.find("Overwrite?"), std::string::npos) << r.err;
+        // After the question, on its line, as ffmpeg answers it.
+        const std::string refusal = out.string() + ": Permission denied\n";
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), refusal.size())), refusal)
+            << r.err;
+        EXPECT_TRUE(readFile(out) == "precious") << "the output was replaced";
+        EXPECT_EQ(fs::status(out).permissions(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_TRUE(temporaryOutputs(pub).empty());
+    }
+    EXPECT_TRUE(isEmptyDir(pub / "tmp"));
+}
+
+TEST_F(Conversions, AnExistingOutputStaysTheSameFileWithTheNewContent) {
+    // As with ffmpeg writing it: the same file (inode), its permissions
+    // kept, and its other names (hard links) showing the new content.
+    // Write-protected, it is still written by root, as ffmpeg writes it.
+    std::vector<fs::perms> modes = {fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::others_read};
+    if (geteuid() == 0)
+        modes.push_back(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (Format f : {Format::Amr, Format::Gp3}) {
+        const Conversion& c = conversion(f);
+        for (const fs::perms mode : modes) {
+            SCOPED_TRACE(std::string(c.name) + " mode " +
+                         std::to_string(static_cast<unsigned>(mode)));
+            const fs::path out = dir_ / (std::string("kept") + c.extension);
+            const fs::path other = dir_ / "other name";
+            writeFile(out, "previous version");
+            fs::permissions(out, mode);
+            fs::create_hard_link(out, other);
+            struct stat before;
+            ASSERT_EQ(stat(out.c_str(), &before), 0);
+            options_.input = "y\n";
+            const RunResult r = convert(c, media_->video(), out);
+            ASSERT_EQ(r.exitCode(), 0) << r.err;
+            checkOutput(f, out);
+            struct stat after;
+            ASSERT_EQ(stat(out.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, 2u);
+            EXPECT_EQ(fs::status(out).permissions(), mode);
+            EXPECT_TRUE(readFile(other) == readFile(out)) << "the other name kept the old content";
+            EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+            fs::remove(out);
+            fs::remove(other);
+        }
+    }
+    EXPECT_TRUE(isEmptyDir(tmp()));
+}

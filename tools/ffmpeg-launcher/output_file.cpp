@@ -55,6 +55,44 @@ Refusal systemError(const std::string& name, int err) {
     return {text + "\n", text};
 }
 
+// Replaces the content of the file open as to with that of the file from.
+// False, with errno set, when that fails.
+bool copyInto(const std::string& from, int to) {
+    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    bool ok = ftruncate(to, 0) == 0;
+    bool inKernel = true;
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = -1;
+        if (inKernel) {
+            n = copy_file_range(in, nullptr, to, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == EPERM)) {
+                inKernel = false;  // not between these two: copy by hand
+                continue;
+            }
+        } else {
+            n = read(in, buffer, sizeof buffer);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(n - done));
+                if (put < 0 && errno == EINTR) continue;
+                if (put < 0) {
+                    n = -1;
+                    break;
+                }
+                done += put;
+            }
+        }
+        if (n == 0) break;
+        if (n < 0 && errno != EINTR) ok = false;
+    }
+    const int err = errno;
+    close(in);
+    errno = err;
+    return ok;
+}
+
 }  // namespace
 
 std::optional<Refusal> sameFileAsInput(const CommandLine& cl) {
@@ -116,6 +154,13 @@ std::optional<Refusal> OutputFile::createTemporary() {
             std::free(real);
         }
     }
+    // ffmpeg opens an existing output where it is, for writing: what it could
+    // not open is refused the same way, before anything runs. The file is
+    // truncated only once there is a new content for it.
+    if (stat(destination_.c_str(), &st) == 0) {
+        existing_ = open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (existing_ < 0) return systemError(name_, errno);
+    }
     const std::size_t slash = destination_.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
     const std::string base =
@@ -140,6 +185,15 @@ std::optional<Refusal> OutputFile::createTemporary() {
 
 bool OutputFile::commit(std::string* error) {
     if (temporary_.empty()) return true;
+    if (existing_ >= 0) {
+        const bool copied = copyInto(temporary_, existing_);
+        const int err = errno;
+        const bool closed = close(existing_) == 0;
+        existing_ = -1;
+        if (!copied || !closed) *error = name_ + ": " + std::strerror(copied ? errno : err);
+        discard();
+        return copied && closed;
+    }
     if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
         *error = name_ + ": " + std::strerror(errno);
         discard();
@@ -150,6 +204,8 @@ bool OutputFile::commit(std::string* error) {
 }
 
 void OutputFile::discard() {
+    if (existing_ >= 0) close(existing_);
+    existing_ = -1;
     if (temporary_.empty()) return;
     unlink(temporary_.c_str());
     temporary_.clear();

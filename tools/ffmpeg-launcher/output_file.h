@@ -1,8 +1,11 @@
 // The output file of a run the launcher writes through a pipe of its own,
 // where ffmpeg cannot see the output's name: the launcher refuses an output
 // that is one of the inputs, asks ffmpeg's overwrite question itself, and has
-// ffmpeg write a temporary file beside the output, renamed over it only once
-// the whole conversion has succeeded.
+// ffmpeg write a temporary file beside the output. Only once the whole
+// conversion has succeeded does the output get the new content: a new output
+// is the temporary file renamed, an existing one stays the same file (its
+// permissions, owner and other names kept, as ffmpeg keeps them) and has the
+// new content written into it.
 #pragma once
 
 #include <optional>
@@ -38,17 +41,20 @@ public:
     // Creates the temporary file ffmpeg is to write, in the output's folder
     // (through a link, in its target's). Outputs that are no files, or
     // existing ones that are not regular files (a device, a named pipe), are
-    // written directly.
+    // written directly. An existing output is opened for writing first, as
+    // ffmpeg opens it: one ffmpeg could not write (write-protected, for
+    // anyone but root) is refused with ffmpeg's "NAME: Permission denied".
     std::optional<Refusal> createTemporary();
     // The name to give ffmpeg: the temporary file, or the output's own name.
     const std::string& writeName() const { return writeName_; }
     // The temporary file as an absolute path; empty when there is none.
     const std::string& temporaryPath() const { return temporary_; }
 
-    // Renames the temporary file over the output. False, with *error set,
+    // Gives the output the temporary file's content: renamed into place for
+    // a new output, written into an existing one. False, with *error set,
     // when that fails (the temporary file is removed).
     bool commit(std::string* error);
-    // Removes the temporary file.
+    // Removes the temporary file; an existing output is left as it was.
     void discard();
 
 private:
@@ -57,6 +63,7 @@ private:
     std::string destination_;  // the file to replace in the end
     std::string temporary_;
     std::string writeName_;
+    int existing_ = -1;  // the existing output, open for writing
 };
 
 }  // namespace trivane::launcher
