@@ -1001,6 +1001,19 @@ TEST_F(Conversions, ThreeGpTakesTheSoundFfmpegWouldTakeAndGoesWithoutWhenThereIs
     EXPECT_TRUE(isEmptyDir(tmp()));
     EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
 
+    // Without sound there is no PCM to count: the progress on the status
+    // channel comes from the writing ffmpeg itself (its last block, at the
+    // end of the input, comes however fast the conversion).
+    options_.statusChannel = true;
+    const RunResult withChannel =
+        convert(conversion(Format::Gp3), dir_ / "silent.mkv", dir_ / "silent.3gp");
+    options_.statusChannel = false;
+    ASSERT_EQ(withChannel.exitCode(), 0) << withChannel.err;
+    const StatusLines s = parseStatus(withChannel.status);
+    EXPECT_TRUE(s.errors.empty());
+    EXPECT_GE(s.progress.size(), 2u) << withChannel.status;
+    EXPECT_EQ(s.last, "progress 1200 1200");
+
     // An AMR file needs sound: refused in ffmpeg's words, nothing written.
     for (const fs::path& input : {dir_ / "silent.mkv", dir_ / "still.png"}) {
         SCOPED_TRACE(input.filename().string());

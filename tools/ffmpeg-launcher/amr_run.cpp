@@ -17,6 +17,7 @@
 #include "ffmpeg_report.h"
 #include "output_file.h"
 #include "process.h"
+#include "progress_parser.h"
 #include "signal_watch.h"
 #include "temp_folder.h"
 
@@ -80,7 +81,8 @@ private:
     int fail(const std::string& plain, int status);
     bool startDecoder();
     bool startWriter();
-    bool startWriterWithoutSound();
+    bool startWriterWithoutSound(int* progressFd);
+    void followWriterProgress(int fd);
     void endIfSignalled();
     bool openOwnOutput();
     bool pump();
@@ -182,13 +184,47 @@ bool Run::startWriter() {
 }
 
 // The inputs have no sound and the output has video: it is written as
-// ffmpeg writes it with an AMR-WB encoder of its own, without audio.
-bool Run::startWriterWithoutSound() {
+// ffmpeg writes it with an AMR-WB encoder of its own, without audio. With
+// no PCM to count, the progress comes from the writer's -progress on a pipe
+// (*progressFd), unless the line asks for -progress itself.
+bool Run::startWriterWithoutSound(int* progressFd) {
     std::vector<std::string> extra;
     if (writerReport_) extra.push_back(writerReport_->environmentEntry());
-    writer_.pid = spawn(ffmpeg_, plan_.videoOnly, childEnvironment(extra), SpawnOptions{});
-    if (writer_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(errno);
+    std::vector<std::string> args = plan_.videoOnly;
+    SpawnOptions options;
+    int progress[2] = {-1, -1};
+    bool ownProgress = false;
+    for (const Option& o : cl_.globals)
+        if (o.name == "progress") ownProgress = true;
+    if (channel_.active() && !ownProgress && pipe2(progress, O_CLOEXEC) == 0) {
+        args.insert(args.begin(), {"-progress", "pipe:" + std::to_string(kChildExtraFd)});
+        options.extraFd = progress[1];
+    }
+    writer_.pid = spawn(ffmpeg_, args, childEnvironment(extra), options);
+    const int spawnErrno = errno;
+    if (progress[1] >= 0) close(progress[1]);
+    *progressFd = progress[0];
+    if (writer_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(spawnErrno);
     return writer_.pid > 0;
+}
+
+// Passes on the writer's progress until its pipe ends (or a signal comes).
+void Run::followWriterProgress(int fd) {
+    ProgressParser parser;
+    char buffer[4096];
+    while (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (!poll(&p, 1, -1)) break;
+        if (!p.revents) continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (parser.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+            decoderReport_->update();
+            channel_.progress(parser.doneMs(), decoderReport_->durationMs());
+        }
+    }
+    if (fd >= 0) close(fd);
 }
 
 // After a terminating signal: the children stopped, nothing left behind, and
@@ -447,7 +483,10 @@ int Run::run() {
             return fail(text, 1);
         }
         writer_ = Child{};
-        if (!startWriterWithoutSound()) {
+        int progressFd = -1;
+        const bool started = startWriterWithoutSound(&progressFd);
+        followWriterProgress(progressFd);
+        if (!started) {
             report(ownError_);
             return fail(ownError_, 1);
         }
