@@ -2,7 +2,8 @@
 # Checks a built Trivane package as a user of a Debian machine meets it:
 #  - its control data (Depends) and lintian (errors only);
 #  - unpacked into a throwaway root: every file under /usr, the desktop entry
-#    (desktop-file-validate) and its icon in every size;
+#    (desktop-file-validate), the AppStream metadata (appstreamcli) and the
+#    icon in every size;
 #  - the `trivane` command, typed in an unrelated folder by a user with an
 #    empty home: the run folder it prepares, the first-run set-up, a 3GP
 #    conversion chosen through the dialogs (offscreen screen, keys from a
@@ -73,6 +74,37 @@ usr=$root/usr
 check "desktop entry validates" desktop-file-validate "$usr/share/applications/trivane.desktop"
 exec_line=$(grep '^Exec=' "$usr/share/applications/trivane.desktop")
 check "desktop entry runs the installed command" test "$exec_line" = "Exec=trivane" -a -x "$usr/bin/trivane"
+
+# AppStream metadata: one file, named after its component id, valid offline
+# (a screenshot's address is not fetched), valid with the desktop entry it
+# names, and its release this package's version on the changelog's date.
+metainfos=("$usr"/share/metainfo/*.metainfo.xml)
+if [[ ${#metainfos[@]} -eq 1 && -f ${metainfos[0]} ]]; then
+    metainfo=${metainfos[0]}
+    pass "AppStream metadata installed"
+    id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "$metainfo" | head -1)
+    check "AppStream file named after its id ($id)" test "${metainfo##*/}" = "$id.metainfo.xml"
+    if out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1); then
+        pass "AppStream metadata validates"
+    else
+        fail "AppStream metadata validates" "$out"
+    fi
+    if out=$(appstreamcli validate-tree --no-net "$root" 2>&1); then
+        pass "AppStream metadata validates with the desktop entry"
+    else
+        fail "AppStream metadata validates with the desktop entry" "$out"
+    fi
+    check "AppStream launchable is the desktop entry" \
+        grep -q '<launchable type="desktop-id">trivane.desktop</launchable>' "$metainfo"
+    release=$(grep -o '<release version="[^"]*" date="[^"]*"' "$metainfo" | head -1)
+    version=$(dpkg-deb -f "$deb" Version)
+    changed=$(zcat "$usr/share/doc/trivane/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
+    expected="<release version=\"${version%-*}\" date=\"$(date -u -d "$changed" +%F)\""
+    check "AppStream release is the package's version on the changelog's date" \
+        test "$release" = "$expected"
+else
+    fail "AppStream metadata installed" "found: ${metainfos[*]}"
+fi
 
 # The width and height a PNG file's header gives, "WxH".
 png_size() {
