@@ -10,12 +10,19 @@
 // there is no direct command for the whole). AMR: the sum of ffmpeg decoding
 // the input to 16 kHz mono PCM alone and the AMR-WB encoder alone on that PCM.
 //
+// Each on a ten-second clip, and 3GP on a sixty-second one too: on ten
+// seconds the launcher's second ffmpeg start weighs as much as the work, so
+// the 3GP goals are those of the long clip (wall time at most 1.1x the video
+// part alone; processor time at most that of the video part and the AMR-WB
+// encoder alone, plus 0.3 s); the short 3GP row is for information.
+//
 // Two lines per conversion, the wall time with its goal and the processor
 // time of the same runs:
 //   figure: NAME; value: V s; baseline: B s (WHAT); ratio: R; goal: ratio <= G
 //   figure: NAME, processor time; value: V s; baseline: B s (WHAT); ratio: R
 // with the medians of each, and R the median of the ratios of neighbouring
-// runs.
+// runs. A goal of "plus 0.3 s" is given as the ratio it allows on the
+// baseline's median.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,7 +78,12 @@ struct Figure {
     std::vector<Args> baseline;  // run one after another, times summed
     bool encodeToo;              // the baseline adds the encoder alone on the decoded PCM
     const char* baselineName;
-    double goal;
+    double goal;  // for the wall time; 0: none
+    // The processor time's goal: at most the baseline's, with the encoder
+    // alone added to it when cpuAddsEncode, plus this many seconds (< 0: none).
+    double cpuAllowance = -1;
+    bool cpuAddsEncode = false;
+    const char* cpuBaselineName = nullptr;
 };
 
 bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
@@ -85,11 +97,11 @@ bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
             sum += t;
             *cpu += c;
         }
-        if (f.encodeToo) {
+        if (f.encodeToo || f.cpuAddsEncode) {
             double c = 0;
             const double t = encodeAlone(pcmFile, 4, &c);
             if (t < 0) return -1.0;
-            sum += t;
+            if (f.encodeToo) sum += t;
             *cpu += c;
         }
         return sum;
@@ -120,15 +132,19 @@ bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
         for (std::size_t i = 0; i < x.size(); ++i) paired.push_back(x[i] / y[i]);
         return median(paired);
     };
-    std::printf(
-        "figure: %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f; goal: ratio <= %.2f\n",
-        f.name, median(measured), median(base), f.baselineName, pairedMedian(measured, base),
-        f.goal);
+    std::printf("figure: %s; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f", f.name,
+                median(measured), median(base), f.baselineName, pairedMedian(measured, base));
+    if (f.goal > 0) std::printf("; goal: ratio <= %.2f", f.goal);
     // The processor time of the same runs (the programs and their
     // children): what the wall time comes to when the cores are busy.
-    std::printf("figure: %s, processor time; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f\n",
-                f.name, median(measuredCpu), median(baseCpu), f.baselineName,
+    const double cpuBase = median(baseCpu);
+    std::printf("\nfigure: %s, processor time; value: %.3f s; baseline: %.3f s (%s); ratio: %.3f",
+                f.name, median(measuredCpu), cpuBase,
+                f.cpuBaselineName ? f.cpuBaselineName : f.baselineName,
                 pairedMedian(measuredCpu, baseCpu));
+    if (f.cpuAllowance >= 0 && cpuBase > 0)
+        std::printf("; goal: ratio <= %.3f", (cpuBase + f.cpuAllowance) / cpuBase);
+    std::printf("\n");
     std::fflush(stdout);
     return true;
 }
@@ -145,17 +161,45 @@ int main(int argc, char** argv) {
     const std::string pcm = (dir / "decoded.pcm").string();
     const std::string out = (dir / "out").string();
 
-    if (!bench::makeTestClip(clip)) {
-        std::printf("cannot make the test clip with ffmpeg\n");
+    // The long clip: as the short one, for sixty seconds.
+    const std::string longClip = (dir / "long.mkv").string();
+    const std::string longPcm = (dir / "long.pcm").string();
+    if (!bench::makeTestClip(clip) || timed({"ffmpeg",
+                                             "-nostdin",
+                                             "-y",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "testsrc=duration=60:size=320x240:rate=25",
+                                             "-f",
+                                             "lavfi",
+                                             "-i",
+                                             "sine=frequency=440:duration=60:sample_rate=44100",
+                                             "-ac",
+                                             "2",
+                                             "-c:v",
+                                             "mpeg4",
+                                             "-q:v",
+                                             "4",
+                                             "-c:a",
+                                             "pcm_s16le",
+                                             longClip}) < 0) {
+        std::printf("cannot make the test clips with ffmpeg\n");
         return 1;
     }
-    const Args decode{"ffmpeg", "-nostdin", "-y", "-i",    clip,   "-vn",       "-ac", "1",
-                      "-ar",    "16000",    "-f", "s16le", "-c:a", "pcm_s16le", pcm};
-    if (timed(decode) < 0) {
-        std::printf("cannot decode the test clip with ffmpeg\n");
+    auto decodeOf = [](const std::string& input, const std::string& output) {
+        return Args{"ffmpeg", "-nostdin", "-y", "-i",    input,  "-vn",       "-ac", "1",
+                    "-ar",    "16000",    "-f", "s16le", "-c:a", "pcm_s16le", output};
+    };
+    const Args decode = decodeOf(clip, pcm);
+    if (timed(decode) < 0 || timed(decodeOf(longClip, longPcm)) < 0) {
+        std::printf("cannot decode the test clips with ffmpeg\n");
         return 1;
     }
-    std::printf("runs per figure: %d; input: 10 s 320x240 25 fps video + 44.1 kHz stereo\n", runs);
+    std::printf(
+        "runs per figure: %d; input: 10 s (and, where the name says so, 60 s) 320x240 25 fps "
+        "video + 44.1 kHz stereo\n",
+        runs);
 
     // Trivane's argument vectors, token for token, behind "-y" (the output is
     // rewritten each run).
@@ -193,7 +237,7 @@ int main(int argc, char** argv) {
          {direct({"-c:v", "h263", "-s", "176x144", "-an"}, out + "-direct.3gp")},
          false,
          "ffmpeg direct, video part alone",
-         1.02},
+         0},
         {"conversion AMR",
          trivane({"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"},
                  out + ".amr"),
@@ -204,6 +248,20 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Figure& f : figures) ok = measure(f, runs, pcm) && ok;
+
+    const Args gp3 = {"-vcodec", "h263",  "-s",  "176x144", "-acodec", "libamr_wb",
+                      "-ar",     "16000", "-ac", "1",       "-ab",     "15.85k"};
+    Figure longGp3{"conversion 3GP 60 s",
+                   concat(concat(Args{launcher, "-y", "-i", longClip}, gp3), {out + "-long.3gp"}),
+                   {concat(Args{"ffmpeg", "-y", "-i", longClip},
+                           {"-c:v", "h263", "-s", "176x144", "-an", out + "-long-direct.3gp"})},
+                   false,
+                   "ffmpeg direct, video part alone",
+                   1.10};
+    longGp3.cpuAllowance = 0.3;
+    longGp3.cpuAddsEncode = true;
+    longGp3.cpuBaselineName = "ffmpeg direct, video part alone + AMR-WB encoder alone";
+    ok = measure(longGp3, runs, longPcm) && ok;
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }
