@@ -1,7 +1,8 @@
 // Start-up benchmark: time from starting the program to its first frame on
 // the screen, and its resident memory then, for Trivane and for a bare SDL2
-// window program, interleaved, on a private X server. Prints medians and the
-// ratios (Trivane / bare window), one line per figure.
+// window program, interleaved, on a private X server and then on a private
+// headless Wayland desktop (sway; skipped with a note when it is missing).
+// Prints medians and the ratios (Trivane / bare window), one line per figure.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "WaylandSession.h"
 
 namespace {
 
@@ -23,7 +27,11 @@ struct Sample {
     long rssKb;
 };
 
-bool runOnce(const char* program, const std::string& workDir, Sample& out) {
+// Whether the program, still running, shows its window (checked after the
+// time is taken); null: not checked.
+using Shown = std::function<bool(pid_t)>;
+
+bool runOnce(const char* program, const std::string& workDir, const Shown& shown, Sample& out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const auto start = std::chrono::steady_clock::now();
@@ -41,9 +49,14 @@ bool runOnce(const char* program, const std::string& workDir, Sample& out) {
     const ssize_t n = read(fds[0], buf, sizeof buf - 1);
     const auto end = std::chrono::steady_clock::now();
     close(fds[0]);
+    const bool seen = n > 0 && (!shown || shown(pid));
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     if (n <= 0) return false;
+    if (!seen) {
+        std::fprintf(stderr, "%s reported its first frame but shows no window\n", program);
+        return false;
+    }
     out.ms = std::chrono::duration<double, std::milli>(end - start).count();
     out.rssKb = std::atol(buf);
     return true;
@@ -55,10 +68,53 @@ T median(std::vector<T> v) {
     return v[v.size() / 2];
 }
 
+// Runs both programs rounds times, interleaved, after a round that only
+// warms the caches, and prints the figures; their names end in where.
+bool measure(int rounds, const std::string& where, const Shown& shown) {
+    const std::string work =
+        std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(work);
+    std::vector<double> bareMs, appMs;
+    std::vector<long> bareRss, appRss;
+    Sample s{};
+    bool ok = true;
+    for (int i = 0; ok && i < rounds + 1; ++i) {
+        if (!runOnce(BARE_WINDOW, work, shown, s)) {
+            std::fprintf(stderr, "bare window failed%s\n", where.c_str());
+            ok = false;
+            break;
+        }
+        if (i) bareMs.push_back(s.ms), bareRss.push_back(s.rssKb);
+        if (!runOnce(TRIVANE, work, shown, s)) {
+            std::fprintf(stderr, "trivane failed%s\n", where.c_str());
+            ok = false;
+            break;
+        }
+        if (i) appMs.push_back(s.ms), appRss.push_back(s.rssKb);
+    }
+    std::filesystem::remove_all(work);
+    if (!ok) return false;
+
+    const char* at = where.c_str();
+    std::printf("startup first frame%s, bare SDL2 window (baseline): %.1f ms (median of %d)\n", at,
+                median(bareMs), rounds);
+    std::printf("startup first frame%s, trivane: %.1f ms\n", at, median(appMs));
+    std::printf("startup first frame%s, ratio trivane/baseline: %.2f\n", at,
+                median(appMs) / median(bareMs));
+    std::printf("rss after first frame%s, bare SDL2 window (baseline): %ld kB\n", at,
+                median(bareRss));
+    std::printf("rss after first frame%s, trivane: %ld kB\n", at, median(appRss));
+    std::printf("rss after first frame%s, ratio trivane/baseline: %.2f\n", at,
+                static_cast<double>(median(appRss)) / static_cast<double>(median(bareRss)));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+
+    // X11: a private X server.
     const std::string display = ":" + std::to_string(300 + getpid() % 300);
     const pid_t xvfb = fork();
     if (xvfb == 0) {
@@ -70,38 +126,26 @@ int main(int argc, char** argv) {
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
     for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) usleep(10000);
     setenv("DISPLAY", display.c_str(), 1);
-
-    const std::string work =
-        std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
-
-    std::vector<double> bareMs, appMs;
-    std::vector<long> bareRss, appRss;
-    Sample s{};
-    for (int i = 0; i < rounds + 1; ++i) {  // the first round only warms the caches
-        if (!runOnce(BARE_WINDOW, work, s)) {
-            std::fprintf(stderr, "bare window failed\n");
-            return 1;
-        }
-        if (i) bareMs.push_back(s.ms), bareRss.push_back(s.rssKb);
-        if (!runOnce(TRIVANE, work, s)) {
-            std::fprintf(stderr, "trivane failed\n");
-            return 1;
-        }
-        if (i) appMs.push_back(s.ms), appRss.push_back(s.rssKb);
-    }
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    const bool x11 = measure(rounds, "", nullptr);
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
-    std::filesystem::remove_all(work);
 
-    std::printf("startup first frame, bare SDL2 window (baseline): %.1f ms (median of %d)\n",
-                median(bareMs), rounds);
-    std::printf("startup first frame, trivane: %.1f ms\n", median(appMs));
-    std::printf("startup first frame, ratio trivane/baseline: %.2f\n",
-                median(appMs) / median(bareMs));
-    std::printf("rss after first frame, bare SDL2 window (baseline): %ld kB\n", median(bareRss));
-    std::printf("rss after first frame, trivane: %ld kB\n", median(appRss));
-    std::printf("rss after first frame, ratio trivane/baseline: %.2f\n",
-                static_cast<double>(median(appRss)) / static_cast<double>(median(bareRss)));
-    return 0;
+    // Wayland: the same programs as clients of a headless compositor.
+    bool wayland = true;
+    {
+        WaylandSession session;
+        if (session.ready()) {
+            session.enter();
+            // A window is mapped once a frame is on it.
+            wayland = measure(rounds, " on Wayland",
+                              [&](pid_t pid) { return !session.windowRect(pid).isEmpty(); });
+            WaylandSession::leave();
+        } else {
+            std::printf("startup on Wayland: not measured (%s)\n", session.unavailable().c_str());
+            wayland = session.missingTools();
+        }
+    }
+    return x11 && wayland ? 0 : 1;
 }
