@@ -313,3 +313,49 @@ TEST(AmrPlan, RefusesWhatTwoRunsCannotDo) {
     EXPECT_TRUE(planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f",
                              "o", &error));
 }
+
+// When the decoding run finds no sound, another writer takes the user's
+// inputs alone: their own numbers, their video, and no audio at all.
+TEST(AmrPlan, WithoutSoundTheWriterTakesTheInputsAloneUnderTheirOwnNumbers) {
+    const Args in = {"-i", "a.mkv", "-i", "b.mkv"};
+    const Args out = {"-vcodec", "h263", "-acodec", "libamr_wb", "-ab", "15.85k"};
+    struct Case {
+        Args outputOptions;
+        std::vector<Args> expect;
+        std::vector<Args> absent;
+    } cases[] = {
+        {{}, {{"-i", "a.mkv", "-i", "b.mkv"}, {"-map", "0:V:0?"}}, {{"-map_metadata"}}},
+        {{"-map", "1:v:0", "-map_chapters", "1"},
+         {{"-map", "1:v:0", "-map", "-0:a", "-map", "-1:a"}, {"-map_chapters", "1"}},
+         {{"-map", "2:v:0"}}},
+    };
+    auto has = [](const Args& a, const Args& seq) {
+        return std::search(a.begin(), a.end(), seq.begin(), seq.end()) != a.end();
+    };
+    for (const Case& c : cases) {
+        const Args line = concat(concat(in, c.outputOptions), concat(out, {"o.3gp"}));
+        std::string error;
+        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o", &error);
+        ASSERT_TRUE(plan) << error;
+        const Args& w = plan->videoOnly;
+        SCOPED_TRACE(testing::PrintToString(w));
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(w.front(), "-y");
+        EXPECT_EQ(w.back(), "o");
+        EXPECT_TRUE(has(w, {"-hide_banner"}));
+        for (const char* audio : {"pipe:3", "-c:a", "-acodec", "-ab", "amr"})
+            EXPECT_FALSE(has(w, {audio})) << audio;
+        for (const Args& e : c.expect) EXPECT_TRUE(has(w, e)) << testing::PrintToString(e);
+        for (const Args& a : c.absent) EXPECT_FALSE(has(w, a)) << testing::PrintToString(a);
+        // The decoding run reads one more input, of no sound, after the
+        // user's: their numbers stay, and it is taken only when they have none.
+        EXPECT_TRUE(has(plan->decode, {"-i", "b.mkv", "-f", "lavfi", "-i",
+                                       "anullsrc=channel_layout=mono:duration=0"}));
+    }
+    // An audio-only output has no such writer: it cannot be made without sound.
+    std::string error;
+    const auto amr =
+        planOwnAmrWb(parseCommandLine(trivaneLine(kAmr, "a.amr")), "pipe:3", "o", &error);
+    ASSERT_TRUE(amr) << error;
+    EXPECT_TRUE(amr->videoOnly.empty());
+}
