@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlTexts.h"
 #include "FontEngine.h"
 #include "QFontMetrics.h"
 #include "QImage.h"
@@ -319,5 +320,22 @@ TEST_F(CellText, PicturesSpellingControlCodesNeverReachTheTerminal) {
                 EXPECT_NE(out.find('a'), std::string::npos);
             }
         }
+    }
+}
+
+// The status line under the phone holds text from outside (a format's name,
+// a file's): whatever it holds, only printable text reaches the terminal.
+TEST(TerminalRendering, StatusLineWritesOnlyPrintableText) {
+    for (const ControlText& c : controlTexts()) {
+        CellGrid g(30, 20);
+        TerminalRenderer r(TerminalRenderer::TrueColour);
+        r.setTerminalSize(80, 24);
+        r.render(g);
+        r.setStatus(c.text);
+        const std::string out = r.render(g);
+        EXPECT_TRUE(strayControls(out).empty()) << c.what;
+        ASSERT_GE(out.size(), c.shown.size()) << c.what;
+        EXPECT_EQ(out.substr(out.size() - c.shown.size()), c.shown) << c.what;
+        EXPECT_EQ(QString::fromUtf8(c.shown.c_str()).utf8(), c.shown) << c.what << ": not UTF-8";
     }
 }

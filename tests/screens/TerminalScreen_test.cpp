@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "ControlTexts.h"
+
 using phonetk::InputEvent;
 using phonetk::TerminalScreen;
 
@@ -250,5 +252,42 @@ TEST(TerminalScreenOnPty, CtrlLDrawsEverythingAgain) {
     EXPECT_TRUE(child.readUntil("\x1b[2J"));
     EXPECT_TRUE(child.readUntil("Ctrl-C: quit"));
     ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+    EXPECT_EQ(child.exitStatus(), 0);
+}
+
+// The held message (why the set-up failed, with its file names) goes
+// through the terminal's one rule: each line printable text, nothing the
+// terminal would act on.
+TEST(TerminalScreenOnPty, HeldMessageWritesOnlyPrintableText) {
+    std::string message;
+    for (size_t i = 0; i < controlTexts().size(); ++i)
+        message += (i ? "\n<" : "<") + std::to_string(i) + ">" + controlTexts()[i].text + "</" +
+                   std::to_string(i) + ">";
+    PtyChild child([&message] {
+        QString error;
+        auto screen = TerminalScreen::open(QSize(240, 320), error);
+        if (!screen) return 20;
+        screen->suspend();
+        mark("<HOLD>");
+        screen->holdUntilKey(QString::fromUtf8(message.c_str(), static_cast<int>(message.size())));
+        mark("<HELD>");
+        return 0;
+    });
+    const std::string last = "</" + std::to_string(controlTexts().size() - 1) + ">";
+    ASSERT_TRUE(child.readUntil(last)) << child.output();
+    child.type("x");
+    ASSERT_TRUE(child.readUntil("<HELD>")) << child.output();
+    const std::string held = between(child.output(), "<HOLD>", "<HELD>");
+    for (size_t i = 0; i < controlTexts().size(); ++i) {
+        const ControlText& c = controlTexts()[i];
+        const std::string open = "<" + std::to_string(i) + ">";
+        const size_t from = held.find(open);
+        const size_t to = held.find("</" + std::to_string(i) + ">");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << c.what << held;
+        EXPECT_EQ(held.substr(from + open.size(), to - from - open.size()), c.shown) << c.what;
+    }
+    // Between the lines only the line break.
+    const std::string gap = between(held, "</0>", "<1>").substr(4);
+    EXPECT_TRUE(!gap.empty() && gap.find_first_not_of("\r\n") == std::string::npos) << gap;
     EXPECT_EQ(child.exitStatus(), 0);
 }

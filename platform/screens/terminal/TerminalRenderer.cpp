@@ -27,11 +27,6 @@ int distance(int r, int g, int b, QRgb c) {
     return dr * dr + dg * dg + db * db;
 }
 
-// A character the terminal would act on instead of showing: the C0 and C1
-// control codes and DEL. Pictures can spell any code point (see
-// CellFontEngine), so nothing read from a frame reaches the terminal unseen.
-bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
-
 void moveTo(std::string& out, int column, int row) {
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -91,28 +86,25 @@ std::vector<std::string> TerminalRenderer::tooSmallLines(int columns, int rows, 
 }
 
 void TerminalRenderer::setStatus(const std::string& text) {
-    if (text == status_) return;
-    status_ = text;
+    const std::string printable = printableUtf8(text);
+    if (printable == status_) return;
+    status_ = printable;
     statusChanged_ = true;
 }
 
 void TerminalRenderer::drawStatus(std::string& out, const CellGrid& grid) const {
     const int row = origin_.y() + grid.rows();
     if (row >= rows_) return;
-    // Printable characters only, as many as the line holds.
-    std::string shown;
+    // As many characters as the line holds (status_ is well-formed UTF-8:
+    // each byte but a continuation byte starts one).
+    size_t end = 0;
     int length = 0;
-    for (size_t i = 0; i < status_.size() && length < columns_;) {
-        const unsigned char b = static_cast<unsigned char>(status_[i]);
-        size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-        n = std::min(n, status_.size() - i);
-        const bool control =
-            b < 0x20 || b == 0x7f ||
-            (b == 0xc2 && n == 2 && static_cast<unsigned char>(status_[i + 1]) <= 0x9f);
-        shown += control ? std::string(" ") : status_.substr(i, n);
-        i += n;
+    for (; end < status_.size(); ++end) {
+        if ((static_cast<unsigned char>(status_[end]) & 0xc0) == 0x80) continue;
+        if (length == columns_) break;
         ++length;
     }
+    const std::string shown = status_.substr(0, end);
     moveTo(out, 0, row);
     out += "\x1b[0m\x1b[2K";
     if (length == 0) return;
@@ -145,7 +137,7 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
             for (size_t i = 0; i < lines.size(); ++i) {
                 moveTo(out, (columns_ - static_cast<int>(lines[i].size())) / 2,
                        top + static_cast<int>(i));
-                out += lines[i];
+                out += printableUtf8(lines[i]);
             }
         }
         shownValid_ = true;
@@ -164,7 +156,7 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
                                                                                       : "";
             const int length = static_cast<int>(std::strlen(hint));
             moveTo(out, (columns_ - length) / 2, origin_.y() + grid.rows() + 1);
-            out += hint;
+            out += printableUtf8(hint);
         }
     }
     bool haveColours = false;
@@ -181,7 +173,9 @@ std::string TerminalRenderer::render(const CellGrid& grid) {
             haveColours = true;
             fg = cell.fg;
             bg = cell.bg;
-            appendUtf8(out, isControl(cell.ch) ? U' ' : cell.ch);
+            // Pictures can spell any code point (see CellFontEngine): a
+            // control read from a frame is shown as a blank, never sent.
+            appendUtf8(out, isTerminalControl(cell.ch) ? U' ' : cell.ch);
             // a character the terminal might draw wider or narrower than one
             // cell must not shift the ones after it
             cursorColumn = cell.ch < 0x7f ? tc + 1 : -1;

@@ -30,8 +30,9 @@ public:
     static std::vector<std::string> tooSmallLines(int columns, int rows, int needColumns,
                                                   int needRows);
 
-    // The line under the grid (UTF-8; empty: none). Shown by the next
-    // render() when the terminal has a row to spare.
+    // The line under the grid (UTF-8; empty: none), shown as printable text
+    // (printableUtf8) by the next render() when the terminal has a row to
+    // spare.
     void setStatus(const std::string& text);
 
     // Forgets what the terminal shows: the next render() draws everything.

@@ -13,6 +13,7 @@
 
 #include "QImage.h"
 #include "terminal/CellFontEngine.h"
+#include "terminal/Utf8.h"
 
 namespace phonetk {
 
@@ -193,12 +194,15 @@ void TerminalScreen::setStatusText(const QString& text) {
 
 void TerminalScreen::holdUntilKey(const QString& message) {
     if (active_ || inputClosed_) return;
+    // Its lines, each as printable text (the terminal's one rule).
     std::string text = "\r\n";
-    for (char c : message.utf8()) {
-        if (c == '\n')
-            text += "\r\n";
-        else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-            text += c;
+    const std::string bytes = message.utf8();
+    for (size_t start = 0;;) {
+        const size_t end = bytes.find('\n', start);
+        text += printableUtf8(std::string_view(bytes).substr(start, end - start));
+        if (end == std::string::npos) break;
+        text += "\r\n";
+        start = end + 1;
     }
     text += " ";
     writeAll(text.data(), text.size());

@@ -1,5 +1,7 @@
 #include "terminal/Utf8.h"
 
+#include "QString.h"
+
 namespace phonetk {
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -19,6 +21,18 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
         out += static_cast<char>(0x80 | (cp & 0x3f));
     }
+}
+
+bool isTerminalControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
+
+std::string printableUtf8(std::string_view utf8) {
+    // The toolkit's strict decoder: a malformed sequence becomes U+FFFD.
+    const std::u32string text =
+        QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())).toUcs4();
+    std::string out;
+    out.reserve(utf8.size());
+    for (char32_t cp : text) appendUtf8(out, isTerminalControl(cp) ? U' ' : cp);
+    return out;
 }
 
 }  // namespace phonetk
