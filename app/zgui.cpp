@@ -58,10 +58,10 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
     ZConfig config(programDir + "Trivane.cfg", true);
     const QString installed = config.readEntry("CONFIG", "INSTALLED", "");
     // Told to end while waiting for another start's set-up: no set-up here.
-    if (installed == "no" && !QEventLoop::quitRequested()) {
-        runSetUp();
+    // A set-up that ran to its end is recorded, whether it worked or not; one
+    // ended by a quit request is not, so the next start runs it again.
+    if (installed == "no" && !QEventLoop::quitRequested() && runSetUp())
         config.writeEntry("CONFIG", "INSTALLED", "yes");
-    }
 
     CreateWindow(parent);
     static_cast<ZApplication*>(qApp)->showMainWidget(this);
@@ -93,7 +93,7 @@ QString currentFolder() {
 
 }  // namespace
 
-void ZGui::runSetUp() {
+bool ZGui::runSetUp() {
     // A shell runs the fixed command, as system() would, but the script gets
     // only the standard streams and the status channel.
     phonetk::ChildProgram setUp("/bin/sh", QStringList{"-c", "exec ./install.sh"});
@@ -105,7 +105,9 @@ void ZGui::runSetUp() {
     // The set-up script may talk to the user on the terminal.
     QApplication::ScreenPause pause;
     const phonetk::ChildProgram::Result r = setUp.run();
-    if (r.succeeded() || r.stopped || QEventLoop::quitRequested()) return;
+    if (r.stopped) return false;
+    // Told to end just after it ended on its own: done, nothing more is said.
+    if (r.succeeded() || QEventLoop::quitRequested()) return true;
     QString why = lastError;
     if (why.isEmpty()) {
         if (r.outcome == phonetk::ChildProgram::Outcome::Exited && r.exitCode == 127)
@@ -123,6 +125,7 @@ void ZGui::runSetUp() {
         setUpFailure = QString("Set-up failed: ") + why +
                        ". To set up again, run ./install.sh in " + currentFolder();
     }
+    return true;
 }
 
 void ZGui::showSetUpFailure() {

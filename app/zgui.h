@@ -81,8 +81,9 @@ private:
     // A failure is reported in a message box.
     void convert(const Format& format);
     // Runs ./install.sh through the shell; a failure is held on the terminal
-    // or shown in a box once the window is up.
-    void runSetUp();
+    // or shown in a box once the window is up. False when the set-up was
+    // stopped because the program was told to end meanwhile.
+    bool runSetUp();
     void showSetUpFailure();
     void rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "InputEvent.h"
 #include "OffscreenApp.h"
 #include "QEventLoop.h"
 #include "Sandbox.h"
@@ -167,6 +168,40 @@ TEST(SetUpChild, SignalDuringAHangingSetUpEndsBoth) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
         EXPECT_NE(kill(script, 0), 0) << strsignal(sig) << ": the set-up still runs";
         EXPECT_FALSE(box.exists("up.png")) << strsignal(sig) << ": the window came up after all";
+        // Not done: the next start runs it again.
+        EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = no\n") << strsignal(sig);
+    }
+}
+
+// A set-up ended because the program was told to end (the window closed,
+// SIGTERM) is not recorded as done; the next start runs it, and records it
+// once it runs to its end, even failing.
+TEST(SetUpChild, SetUpEndedByAQuitIsRunAgainAtTheNextStart) {
+    for (const bool close : {true, false}) {
+        const char* how = close ? "window closed" : "SIGTERM";
+        Sandbox box;
+        box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+        box.write("install.sh",
+                  close ? "#!/bin/sh\nexec sleep 30\n"
+                        : "#!/bin/sh\necho ran > ran.log\nkill -TERM $PPID\nexec sleep 30\n",
+                  0755);
+        {
+            OffscreenApp h(box.file("trivane"));
+            if (close) h.screen().post(InputEvent::of(InputEvent::Close));
+            delete new ZGui(nullptr, nullptr, 0);
+            EXPECT_TRUE(QEventLoop::quitRequested()) << how;
+        }
+        if (!close) {
+            EXPECT_EQ(box.read("ran.log"), "ran\n") << how;
+        }
+        EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = no\n") << how;
+        box.write("install.sh", "#!/bin/sh\necho again > again.log\nexit 2\n", 0755);
+        {
+            OffscreenApp h(box.file("trivane"));
+            delete new ZGui(nullptr, nullptr, 0);
+        }
+        EXPECT_EQ(box.read("again.log"), "again\n") << how;
+        EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = yes\n") << how;
     }
 }
 
