@@ -78,15 +78,20 @@ namespace {
 // The status channel's variable, as the converter launcher and install.sh read it.
 const char* const statusVariable = "TRIVANE_STATUS_FD";
 
-// The text after "error " on a status line, or a null string.
+// Bytes from outside (a status line, a folder's name) as they show in a
+// box: valid UTF-8 as the text it encodes, any other byte as its Latin-1
+// character, the way the path rows show file names.
+QString shown(const QString& bytes) { return bytes.bytesToText(); }
+
+// The text after "error " on a status line (its bytes), or a null string.
 QString errorText(const QString& line) {
-    if (line.startsWith("error ")) return line.mid(6).stripWhiteSpace();
+    if (line.startsWith("error ")) return shown(line.mid(6)).stripWhiteSpace();
     return QString();
 }
 
 QString currentFolder() {
     char* cwd = getcwd(nullptr, 0);
-    const QString folder = cwd ? QString::fromLatin1(cwd) : QString(".");
+    const QString folder = cwd ? shown(QString::fromLatin1(cwd)) : QString(".");
     free(cwd);
     return folder;
 }

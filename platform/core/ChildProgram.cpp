@@ -37,6 +37,11 @@ int openPidFd(pid_t pid) {
     return -1;
 }
 
+// A status line as its bytes, one character each.
+QString lineOf(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 }  // namespace
 
 ChildProgram::ChildProgram(const QString& program, const QStringList& args)
@@ -57,7 +62,7 @@ void ChildProgram::readStatus(int fd, bool& open) {
             for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
                 const std::string line = partial_.substr(0, nl);
                 partial_.erase(0, nl + 1);
-                if (onLine_) onLine_(QString::fromUtf8(line.c_str()));
+                if (onLine_) onLine_(lineOf(line));
             }
             continue;
         }
@@ -65,7 +70,7 @@ void ChildProgram::readStatus(int fd, bool& open) {
         if (n == 0) {
             open = false;
             // A last line without its newline still counts.
-            if (!partial_.empty() && onLine_) onLine_(QString::fromUtf8(partial_.c_str()));
+            if (!partial_.empty() && onLine_) onLine_(lineOf(partial_));
             partial_.clear();
         }
         return;
@@ -179,7 +184,7 @@ ChildProgram::Result ChildProgram::run() {
         if (statusOpen) readStatus(status[0], statusOpen);
     }
     if (statusOpen) readStatus(status[0], statusOpen);
-    if (!partial_.empty() && onLine_) onLine_(QString::fromUtf8(partial_.c_str()));
+    if (!partial_.empty() && onLine_) onLine_(lineOf(partial_));
     partial_.clear();
     if (status[0] >= 0) close(status[0]);
     if (pidFd >= 0) close(pidFd);

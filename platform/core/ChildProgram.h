@@ -42,7 +42,10 @@ public:
     // Gives the child a status channel: the write end of a pipe as its
     // descriptor 3, whose number the environment variable named variable
     // holds. Each line the child writes there (without its "\n") reaches
-    // onLine, on this thread, while the child runs or right after it ended.
+    // onLine, on this thread, while the child runs or right after it ended,
+    // as its bytes: one character per byte, as file names are kept (a line
+    // may hold a file name in any encoding; QString::bytesToText() reads it
+    // as text).
     void setStatusChannel(const char* variable, std::function<void(const QString& line)> onLine);
 
     // How long a child told to stop may take before SIGKILL (default 3 s).

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,47 @@ TEST(SetUpFailure, ShownInABoxOnceTheWindowIsUp) {
         if (c.reason) {
             EXPECT_TRUE(windowUnder) << c.name << ": the box is not over the shown main window";
         }
+    }
+}
+
+// The run folder's name and the script's error line show by one rule: valid
+// UTF-8 as the text it encodes, any other byte as its Latin-1 character.
+TEST(SetUpFailure, FolderAndReasonShowAsTextWhateverTheirEncoding) {
+    const struct {
+        const char* name;
+        const char* folder;  // bytes
+        const char* line;    // printf's format
+        const char* shown;   // UTF-8: the folder's name and the reason
+    } cases[] = {
+        {"UTF-8", "m\xc3\xbasica", "error no ffmpeg in m\\303\\272sica", "m\xc3\xbasica"},
+        {"Latin-1", "m\xfasica", "error no ffmpeg in m\\372sica", "m\xc3\xbasica"},
+        {"Latin-1 bytes that look like UTF-8 lead bytes", "\xc3\xc3",
+         "error no ffmpeg in \\303\\303", "\xc3\x83\xc3\x83"},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        const std::string folder = box.file(c.folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        std::ofstream(folder + "/Trivane.cfg") << "[CONFIG]\nINSTALLED = no\n";
+        std::ofstream(folder + "/install.sh")
+            << "#!/bin/sh\nprintf '" << c.line << "\\n' >&$TRIVANE_STATUS_FD\nexit 1\n";
+        std::filesystem::permissions(folder + "/install.sh", std::filesystem::perms(0755));
+        std::string text;
+        {
+            OffscreenApp h(folder + "/trivane");
+            auto* gui = new ZGui(nullptr, nullptr, 0);
+            h.screen().whenIdle([&] {
+                if (QWidget* w = h.app().activeWindow(); w && w->inherits("ZMessageDlg"))
+                    text = static_cast<ZMessageDlg*>(w)->text().utf8();
+                h.app().quit();
+            });
+            h.app().exec();
+            delete gui;
+        }
+        EXPECT_EQ(text, "Set-up failed: no ffmpeg in " + std::string(c.shown) +
+                            ". To set up again, run ./install.sh in " + box.path() + "/" + c.shown)
+            << c.name;
     }
 }
 

@@ -223,6 +223,37 @@ TEST_F(Conversions, FailureIsReportedInOneBoxSayingWhy) {
     }
 }
 
+// The converter's error line names files in whatever encoding they have:
+// valid UTF-8 shows as the text it encodes, any other byte as its Latin-1
+// character, as the path rows show file names.
+TEST_F(Conversions, ErrorLineShowsAsTextWhateverItsEncoding) {
+    const struct {
+        const char* name;
+        const char* line;  // printf's format: octal escapes for the bytes
+        const char* box;   // UTF-8
+    } cases[] = {
+        {"UTF-8", "error /m/m\\303\\272sica.mp4 already exists",
+         "Conversion failed: /m/m\xc3\xbasica.mp4 already exists"},
+        {"Latin-1", "error /m/m\\372sica.mp4 already exists",
+         "Conversion failed: /m/m\xc3\xbasica.mp4 already exists"},
+        {"both in one line", "error /m/m\\372sica/m\\303\\272sica.mp4: invalid",
+         "Conversion failed: /m/m\xc3\xbasica/m\xc3\xbasica.mp4: invalid"},
+        {"a cut sequence", "error /m/caf\\303", "Conversion failed: /m/caf\xc3\x83"},
+        {"a euro sign", "error \\342\\202\\254 5", "Conversion failed: \xe2\x82\xac 5"},
+    };
+    for (const auto& c : cases) {
+        box.write(
+            "ffmpeg",
+            std::string("#!/bin/sh\nprintf '") + c.line + "\\n' >&$TRIVANE_STATUS_FD\nexit 1\n",
+            0755);
+        boxes.clear();
+        noteBox();
+        gui->mp4();
+        settle();
+        EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.name;
+    }
+}
+
 // The box is the window's usual one: title "Title", type 2, over the window.
 TEST_F(Conversions, FailureBoxIsTheWindowsUsualMessageBox) {
     box.write("ffmpeg", "#!/bin/sh\nexit 1\n", 0755);

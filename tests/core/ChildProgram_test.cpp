@@ -203,3 +203,20 @@ TEST(ChildProgram, PostedCallsWaitUntilTheChildEnded) {
     QEventLoop::processEvents();
     EXPECT_EQ(calls, 1);
 }
+
+// Lines reach the callback as the child wrote their bytes, one character
+// each: a file name in any encoding survives (the reader decides how it
+// shows).
+TEST(ChildProgram, StatusLinesArriveAsTheirBytes) {
+    std::vector<std::string> lines;
+    ChildProgram p("/bin/sh",
+                   QStringList{"-c",
+                               "printf 'error m\\303\\272sica\\nerror m\\372sica\\nerror "
+                               "\\377\\376\\000x' >&3"});
+    p.setStatusChannel("STATUS_FD", [&lines](const QString& line) {
+        lines.emplace_back(line.latin1(), static_cast<size_t>(line.length()));
+    });
+    EXPECT_TRUE(p.run().succeeded());
+    EXPECT_EQ(lines, (std::vector<std::string>{"error m\xc3\xbasica", "error m\xfasica",
+                                               std::string("error \xff\xfe\0x", 10)}));
+}
