@@ -129,16 +129,16 @@ ChildProgram::Result ChildProgram::run() {
     }
     posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 
-    // Signals this process ignores or catches start out at their defaults in
-    // the child; its signal mask is cleared too.
+    // Every signal starts out at its default in the child, whatever this
+    // process ignores or catches (or was started ignoring), and none is
+    // blocked: the child does not inherit this process's signal state.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&defaults, s);
+    sigfillset(&defaults);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
@@ -160,10 +160,17 @@ ChildProgram::Result ChildProgram::run() {
     bool killed = false;
     Clock::time_point deadline;
     int waitStatus = 0;
+    // Whether waitStatus tells how the child ended.
+    bool waited = false;
     for (;;) {
         const pid_t r = waitpid(pid, &waitStatus, WNOHANG);
-        if (r == pid) break;
+        if (r == pid) {
+            waited = true;
+            break;
+        }
         if (r < 0 && errno != EINTR) {
+            // The child is gone without a status (reaped by the system), or
+            // was never ours to wait for: how it ended is unknown.
             result.error = errno;
             break;
         }
@@ -189,7 +196,9 @@ ChildProgram::Result ChildProgram::run() {
     if (status[0] >= 0) close(status[0]);
     if (pidFd >= 0) close(pidFd);
 
-    if (WIFEXITED(waitStatus)) {
+    if (!waited) {
+        result.outcome = Outcome::Lost;
+    } else if (WIFEXITED(waitStatus)) {
         result.outcome = Outcome::Exited;
         result.exitCode = WEXITSTATUS(waitStatus);
     } else if (WIFSIGNALED(waitStatus)) {
@@ -207,6 +216,8 @@ QString ChildProgram::describe(const Result& r) {
         case Outcome::Signalled:
             return QString("was ended by signal ") + QString::number(r.signal) + " (" +
                    strsignal(r.signal) + ")";
+        case Outcome::Lost:
+            return QString("could not be waited for: ") + std::strerror(r.error);
         case Outcome::NotStarted:
             break;
     }

@@ -14,7 +14,8 @@ namespace phonetk {
 // arguments, so no character in them has a special meaning. Each argument
 // reaches the program as its Latin-1 bytes. The child inherits the standard
 // input, output and error and the environment, and no other descriptor but
-// the optional status channel.
+// the optional status channel. It starts with every signal at its default
+// action and none blocked, whatever this process ignores, catches or blocks.
 //
 // While the child runs, each turn of the loop paints and reads the screen's
 // input (keys and clicks are dropped, nothing is dispatched, no posted call
@@ -24,12 +25,15 @@ namespace phonetk {
 // waited for; the caller then returns and lets the loop end.
 class ChildProgram {
 public:
-    enum class Outcome { Exited, Signalled, NotStarted };
+    // Lost: the child ran, but how it ended cannot be known because waiting
+    // for it failed (SIGCHLD ignored in this process lets the system reap
+    // children unasked); counted as a failure.
+    enum class Outcome { Exited, Signalled, NotStarted, Lost };
     struct Result {
         Outcome outcome = Outcome::NotStarted;
         int exitCode = 0;  // Exited
         int signal = 0;    // Signalled
-        int error = 0;     // NotStarted: the errno of the failed start
+        int error = 0;     // NotStarted, Lost: the errno of the failed start or wait
         // The child was stopped because the loop was told to quit.
         bool stopped = false;
         bool succeeded() const { return outcome == Outcome::Exited && exitCode == 0; }
@@ -55,7 +59,8 @@ public:
 
     // A description of how a run went, in plain words ("exited with status
     // 2", "was ended by signal 9 (Killed)", "could not be started: No such
-    // file or directory"); empty for a success.
+    // file or directory", "could not be waited for: No child processes");
+    // empty for a success.
     static QString describe(const Result& r);
 
 private:

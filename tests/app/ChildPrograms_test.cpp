@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "InputEvent.h"
 #include "OffscreenApp.h"
+#include "PictureCompare.h"
 #include "QEventLoop.h"
+#include "QImage.h"
 #include "Sandbox.h"
 #include "ZMessageDlg.h"
 #include "zgui.h"
@@ -310,4 +313,87 @@ TEST(ConverterChild, SignalDuringALongConversionEndsBoth) {
         // The loop ended right away: the next step of the script never ran.
         EXPECT_FALSE(box.exists("after.png")) << strsignal(sig);
     }
+}
+
+namespace {
+
+// Starts the real program the way some parents do: SIGCHLD ignored (the
+// system would reap its children unasked) and the quit signals blocked.
+pid_t startTrivaneWithSignalsIgnoredAndBlocked(const Sandbox& box, const std::string& script) {
+    box.write("script", script);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGCHLD, SIG_IGN);
+        signal(SIGUSR1, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGWINCH}) sigaddset(&blocked, s);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        setenv("QWS_DISPLAY", "offscreen", 1);
+        setenv("QWS_OFFSCREEN_SCRIPT", "script", 1);
+        execl(TRIVANE_EXECUTABLE, "trivane", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+// Started that way, Trivane starts from known signals: a failing conversion
+// shows its box with the converter's own status (the same box this process
+// draws for it), the converter inherits no ignored or blocked signal, and
+// SIGTERM still ends Trivane the normal way.
+TEST(ConverterChild, FailureShowsWhenStartedWithSignalsIgnoredAndBlocked) {
+    Sandbox box;
+    setenv("PHONETK_RESOURCES", (std::string(ART_DIR) + "/res").c_str(), 1);
+    // grep shows what the shell passed on: what it was started with.
+    box.write("ffmpeg", "#!/bin/sh\ngrep -E '^Sig(Blk|Ign)' /proc/self/status > sigs\nexit 3\n",
+              0755);
+    // The box as it should look, drawn here.
+    std::string shown;
+    {
+        OffscreenApp h(box.file("trivane"));
+        auto* gui = new ZGui(nullptr, nullptr, 0);
+        h.screen().whenIdle([&] {
+            if (QWidget* w = h.app().activeWindow(); w && w->inherits("ZMessageDlg"))
+                shown = static_cast<ZMessageDlg*>(w)->text().utf8();
+            h.frame().save(QString::fromLatin1(box.file("expected.png").c_str()));
+            h.app().quit();
+        });
+        gui->mp4();
+        delete gui;
+    }
+    ASSERT_EQ(shown, "Conversion failed: ./ffmpeg exited with status 3");
+    std::filesystem::remove(box.file("sigs"));
+
+    // Menu, Encode, MP4; the box; closed again.
+    const pid_t trivane = startTrivaneWithSignalsIgnoredAndBlocked(
+        box,
+        "shot before.png\nkey F1\nkey Enter\nkey Enter\nshot box.png\nkey Enter\nshot after.png\n");
+    const bool closed = waitForFile(box, "after.png");
+    usleep(100000);  // written in full
+    kill(trivane, SIGTERM);
+    const int status = reap(trivane);
+    unsetenv("PHONETK_RESOURCES");
+    ASSERT_TRUE(closed) << "the script did not run to its end";
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "SIGTERM did not end Trivane the normal way within 5 s";
+
+    QImage before, withBox, after;
+    ASSERT_TRUE(before.load(QString::fromLatin1(box.file("before.png").c_str())));
+    ASSERT_TRUE(withBox.load(QString::fromLatin1(box.file("box.png").c_str())));
+    ASSERT_TRUE(after.load(QString::fromLatin1(box.file("after.png").c_str())));
+    EXPECT_FALSE(withBox == before) << "no box came";
+    EXPECT_TRUE(after == before) << "the box did not go";
+    EXPECT_TRUE((PictureCompare{box.file("expected.png"), TEST_BINARY_DIR,
+                                "failure_box_with_signals_ignored", 0}(withBox)));
+    // The converter's masks (signal n as bit n - 1): nothing blocked, none of
+    // signals 1-31 ignored (32 and 33 are the C library's own).
+    unsigned long long blockedMask = ~0ull, ignoredMask = ~0ull;
+    ASSERT_EQ(std::sscanf(box.read("sigs").c_str(), "SigBlk: %llx SigIgn: %llx", &blockedMask,
+                          &ignoredMask),
+              2)
+        << box.read("sigs");
+    EXPECT_EQ(blockedMask, 0u);
+    EXPECT_EQ(ignoredMask & 0x7fffffffu, 0u);
 }

@@ -254,6 +254,42 @@ TEST_F(Conversions, ErrorLineShowsAsTextWhateverItsEncoding) {
     }
 }
 
+namespace {
+
+// SIGCHLD ignored in this process while the object lives, as some parents
+// start programs.
+struct ChildSignalIgnored {
+    ChildSignalIgnored() {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_IGN;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGCHLD, &sa, &previous);
+    }
+    ~ChildSignalIgnored() { sigaction(SIGCHLD, &previous, nullptr); }
+    struct sigaction previous {};
+};
+
+}  // namespace
+
+// The system reaps the converter unasked, so its status is lost: that is a
+// failure, said in the box, never a silent success. (The program resets
+// SIGCHLD when it starts; ConverterChild tests that on the real program.)
+TEST_F(Conversions, ConverterWhoseEndCannotBeKnownIsAFailure) {
+    const ChildSignalIgnored ignored;
+    for (const char* script : {"#!/bin/sh\nexit 1\n", "#!/bin/sh\nkill -KILL $$\n"}) {
+        box.write("ffmpeg", script, 0755);
+        boxes.clear();
+        noteBox();
+        gui->ac3();
+        settle();
+        EXPECT_EQ(boxes,
+                  std::vector<std::string>{
+                      "Conversion failed: ./ffmpeg could not be waited for: No child "
+                      "processes"})
+            << script;
+    }
+}
+
 // The box is the window's usual one: title "Title", type 2, over the window.
 TEST_F(Conversions, FailureBoxIsTheWindowsUsualMessageBox) {
     box.write("ffmpeg", "#!/bin/sh\nexit 1\n", 0755);

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QEventLoop.h"
@@ -219,4 +222,86 @@ TEST(ChildProgram, StatusLinesArriveAsTheirBytes) {
     EXPECT_TRUE(p.run().succeeded());
     EXPECT_EQ(lines, (std::vector<std::string>{"error m\xc3\xbasica", "error m\xfasica",
                                                std::string("error \xff\xfe\0x", 10)}));
+}
+
+namespace {
+
+// This process's disposition of sig set to handler while the object lives.
+struct Disposition {
+    Disposition(int sig, void (*handler)(int)) : sig(sig) {
+        struct sigaction sa {};
+        sa.sa_handler = handler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, &previous);
+    }
+    ~Disposition() { sigaction(sig, &previous, nullptr); }
+    int sig;
+    struct sigaction previous {};
+};
+
+// These signals blocked in this thread while the object lives.
+struct Blocked {
+    explicit Blocked(std::initializer_list<int> signals) {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : signals) sigaddset(&set, s);
+        pthread_sigmask(SIG_BLOCK, &set, &previous);
+    }
+    ~Blocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    sigset_t previous;
+};
+
+void onSignal(int) {}
+
+// The signals a child started with: the masks of /proc/<pid>/status
+// ("SigBlk", "SigIgn"), signal n as bit n - 1.
+std::pair<uint64_t, uint64_t> childSignals(ChildProgram::Result* r = nullptr) {
+    Folder f;
+    // The shell becomes cat: the masks are those the program started with.
+    const auto result = runShell("exec cat /proc/self/status > status.log");
+    if (r) *r = result;
+    std::istringstream in(f.read("status.log"));
+    uint64_t blocked = ~0ull, ignored = ~0ull;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return {blocked, ignored};
+}
+
+}  // namespace
+
+// Whatever this process ignores, catches or blocks, the child starts with
+// every signal at its default and none blocked. (The C library keeps its own
+// two internal signals, 32 and 33, for itself: they are compared with a
+// child started from a clean state.)
+TEST(ChildProgram, ChildStartsWithDefaultSignalsAndNoneBlocked) {
+    const auto clean = childSignals();
+    EXPECT_EQ(clean.first, 0u);
+    EXPECT_EQ(clean.second & 0x7fffffffu, 0u);  // none of signals 1-31
+    ChildProgram::Result r;
+    {
+        const Disposition ignoredUsr1(SIGUSR1, SIG_IGN), ignoredQuit(SIGQUIT, SIG_IGN),
+            ignoredPipe(SIGPIPE, SIG_IGN), ignoredChld(SIGCHLD, SIG_IGN),
+            caughtUsr2(SIGUSR2, onSignal), caughtWinch(SIGWINCH, onSignal);
+        const Blocked blocked{SIGTERM, SIGINT, SIGUSR2, SIGALRM};
+        EXPECT_EQ(childSignals(&r), clean);
+    }
+    EXPECT_EQ(r.outcome, ChildProgram::Outcome::Lost);  // SIGCHLD was ignored here: see below
+}
+
+// With SIGCHLD ignored the system reaps children unasked and the wait
+// fails: how the child ended is unknown, which is a failure with its reason,
+// never a success. (The program itself starts with SIGCHLD at its default.)
+TEST(ChildProgram, WaitThatFailsIsAFailureWithItsReason) {
+    const Disposition ignored(SIGCHLD, SIG_IGN);
+    for (const char* script : {"exit 3", "exit 0", "kill -KILL $$", "sleep 0.2; exit 1"}) {
+        const auto r = runShell(script);
+        EXPECT_EQ(r.outcome, ChildProgram::Outcome::Lost) << script;
+        EXPECT_FALSE(r.succeeded()) << script;
+        EXPECT_FALSE(r.stopped) << script;
+        EXPECT_EQ(r.error, ECHILD) << script;
+        EXPECT_EQ(ChildProgram::describe(r).utf8(), "could not be waited for: No child processes")
+            << script;
+    }
 }
