@@ -82,7 +82,9 @@ pid_t forkWithSignals(const std::vector<std::string>& argv, const RunOptions& op
         if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
         close(opened);
     };
-    if (statusFd >= 0 && dup2(statusFd, kStatusFd) < 0) _exit(126);
+    // dup2 onto itself would keep close-on-exec: clear it instead.
+    if (statusFd == kStatusFd && fcntl(kStatusFd, F_SETFD, 0) < 0) _exit(126);
+    if (statusFd >= 0 && statusFd != kStatusFd && dup2(statusFd, kStatusFd) < 0) _exit(126);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     onto(stdinPath.c_str(), O_RDONLY, 0);
     onto(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
