@@ -148,11 +148,13 @@ TEST(ChildProgram, WithoutStatusChannelOnlyTheStandardStreamsCrossOver) {
 TEST(ChildProgram, QuitWhileRunningPassesTheSignalOnAndWaits) {
     Folder f;
     QEventLoop::installSignalHandlers();
-    // The child tells this process (its parent) what to do, then waits; a
-    // trapped signal interrupts "wait" at once.
+    // The child tells this process (its parent) what to do, then waits 20 s
+    // in short sleeps, so that a trapped signal is taken within 0.1 s and no
+    // sleep outlives the shell (it would hold the test's output open).
     const std::string traps =
         "trap 'echo INT > got; exit 5' INT; trap 'echo HUP > got; exit 5' HUP; "
         "trap 'echo TERM > got; exit 5' TERM; ";
+    const std::string wait20 = "; for i in $(seq 200); do sleep 0.1; done";
     const struct {
         const char* name;
         std::string script;
@@ -160,15 +162,12 @@ TEST(ChildProgram, QuitWhileRunningPassesTheSignalOnAndWaits) {
         ChildProgram::Outcome outcome;
         int signal;
     } cases[] = {
-        {"SIGTERM", traps + "kill -TERM $PPID; sleep 20 & wait $!", "TERM\n",
-         ChildProgram::Outcome::Exited, 0},
-        {"SIGINT", traps + "kill -INT $PPID; sleep 20 & wait $!", "INT\n",
-         ChildProgram::Outcome::Exited, 0},
-        {"SIGHUP", traps + "kill -HUP $PPID; sleep 20 & wait $!", "HUP\n",
-         ChildProgram::Outcome::Exited, 0},
-        {"quit()", traps + "echo quit >&3; sleep 20 & wait $!", "TERM\n",
-         ChildProgram::Outcome::Exited, 0},
-        {"SIGTERM ignored", "trap '' TERM; kill -TERM $PPID; sleep 20 & wait $!; sleep 20", "",
+        {"SIGTERM", traps + "kill -TERM $PPID" + wait20, "TERM\n", ChildProgram::Outcome::Exited,
+         0},
+        {"SIGINT", traps + "kill -INT $PPID" + wait20, "INT\n", ChildProgram::Outcome::Exited, 0},
+        {"SIGHUP", traps + "kill -HUP $PPID" + wait20, "HUP\n", ChildProgram::Outcome::Exited, 0},
+        {"quit()", traps + "echo quit >&3" + wait20, "TERM\n", ChildProgram::Outcome::Exited, 0},
+        {"SIGTERM ignored", "trap '' TERM; kill -TERM $PPID; exec sleep 20", "",
          ChildProgram::Outcome::Signalled, SIGKILL},
     };
     for (const auto& c : cases) {
