@@ -3,10 +3,19 @@
 #include "QApplication.h"
 
 // The phone application object.
+//
+// The program's settings file is the ".cfg" file beside the program named
+// like it (letter case aside: "./trivane" reads "./Trivane.cfg"). Its entry
+// FULLSCREEN in the group SCREEN (yes/no) shows the phone screen full screen
+// where the screen is a window, unless QWS_FULLSCREEN says otherwise.
 class ZApplication : public QApplication {
     Q_OBJECT
 public:
     ZApplication(int& argc, char** argv, QApplication::Type type = GuiClient);
+
+    // The settings file of the program at path (argv[0]); empty when there
+    // is none.
+    static QString settingsFile(const QString& program);
 
     // Makes w the main window and shows it.
     void showMainWidget(QWidget* w);

@@ -1,52 +1,113 @@
 #include "Screen.h"
 
-#include <unistd.h>
-
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string>
 
+#include "ScreenChoice.h"
+#include "StartWatchdog.h"
 #include "offscreen/OffscreenScreen.h"
 #include "sdl/SdlScreen.h"
 #include "terminal/TerminalScreen.h"
 
 namespace phonetk {
 
+namespace {
+
+std::unique_ptr<Screen> openOne(ScreenChoice::Kind kind, const QSize& size, bool fullScreen,
+                                QString& error) {
+    SdlScreen::Options window;
+    window.fullScreen = fullScreen;
+    switch (kind) {
+        case ScreenChoice::Offscreen: {
+            auto screen = std::make_unique<OffscreenScreen>(size);
+            if (const char* script = std::getenv("QWS_OFFSCREEN_SCRIPT")) {
+                if (!screen->loadScript(QString::fromLatin1(script), error)) return nullptr;
+            }
+            return screen;
+        }
+        case ScreenChoice::Terminal:
+            return TerminalScreen::open(size, error);
+        case ScreenChoice::WaylandWindow:
+            window.driver = "wayland";
+            break;
+        case ScreenChoice::X11Window:
+            window.driver = "x11";
+            break;
+        case ScreenChoice::KmsDrm:
+            window.driver = "kmsdrm";
+            window.fullScreen = true;
+            break;
+        case ScreenChoice::SdlDriver:
+            break;
+    }
+    return SdlScreen::open(size, error, window);
+}
+
+}  // namespace
+
+bool Screen::readSwitch(const QString& value, bool& on) {
+    const QString v = value.lower();
+    if (v == "1" || v == "yes" || v == "true" || v == "on") {
+        on = true;
+        return true;
+    }
+    if (v == "0" || v == "no" || v == "false" || v == "off") {
+        on = false;
+        return true;
+    }
+    return false;
+}
+
 std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
-    const char* choice = std::getenv("QWS_DISPLAY");
-    if (choice && std::strcmp(choice, "offscreen") == 0) {
-        auto screen = std::make_unique<OffscreenScreen>(size);
-        if (const char* script = std::getenv("QWS_OFFSCREEN_SCRIPT")) {
-            if (!screen->loadScript(QString::fromLatin1(script), error)) return nullptr;
-        }
-        return screen;
-    }
-    if (choice && std::strcmp(choice, "terminal") == 0) return TerminalScreen::open(size, error);
-    if (choice && std::strcmp(choice, "sdl") == 0) {
-        QString why;
-        auto screen = SdlScreen::open(size, why);
-        if (!screen)
-            error = why +
-                    ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or set "
-                    "QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
-        return screen;
-    }
-    if (!choice || !*choice) {
-        // The window when a display server is there, else this terminal.
-        QString why = "no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
-        const char* x11 = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x11 && *x11) || (wayland && *wayland)) {
-            auto screen = SdlScreen::open(size, why);
-            if (screen) return screen;
-        }
-        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return TerminalScreen::open(size, error);
-        error = why +
-                ", and standard input and output are not a terminal: start it in a desktop session "
-                "or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
+    const ScreenChoice::Inputs inputs = ScreenChoice::fromEnvironment();
+    std::string why;
+    const std::vector<ScreenChoice::Kind> kinds = ScreenChoice::order(inputs, why);
+    if (kinds.empty()) {
+        error = QString::fromUtf8(why.c_str());
         return nullptr;
     }
-    error = QString("QWS_DISPLAY=") + QString::fromLatin1(choice) +
-            " is not a screen: use sdl, terminal or offscreen";
+    bool fullScreen = false;
+    if (const char* setting = std::getenv("QWS_FULLSCREEN"); setting && *setting) {
+        if (!readSwitch(QString::fromUtf8(setting), fullScreen))
+            std::fprintf(stderr, "%s: QWS_FULLSCREEN=%s is not 1 or 0: using a window\n",
+                         program_invocation_short_name, setting);
+    }
+
+    // A display server that takes the connection and never answers keeps
+    // SDL waiting for ever: the whole choice has a time limit.
+    std::optional<StartWatchdog> watchdog;
+    if (kinds.front() != ScreenChoice::Offscreen && kinds.front() != ScreenChoice::Terminal)
+        watchdog.emplace(StartWatchdog::StartLimitSeconds,
+                         "no screen: the display server did not answer within " +
+                             std::to_string(StartWatchdog::StartLimitSeconds) +
+                             " seconds; set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen");
+    QString failures;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        QString reason;
+        auto screen = openOne(kinds[i], size, fullScreen, reason);
+        if (screen) {
+            if (i > 0)
+                std::fprintf(stderr, "%s: %s: using %s instead\n", program_invocation_short_name,
+                             failures.utf8().c_str(), ScreenChoice::describe(kinds[i]));
+            return screen;
+        }
+        failures = failures.isEmpty() ? reason : failures + "; " + reason;
+    }
+    const ScreenChoice::Kind last = kinds.back();
+    if (last == ScreenChoice::Terminal || last == ScreenChoice::Offscreen) {
+        error = failures;
+    } else if (inputs.qwsDisplay.empty()) {
+        error = failures +
+                ", and standard input and output are not a terminal: start it in a desktop "
+                "session or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
+    } else {
+        error = failures +
+                ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or set "
+                "QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
+    }
     return nullptr;
 }
 

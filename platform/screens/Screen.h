@@ -49,11 +49,36 @@ public:
     // removes it. The phone screen's content is not touched.
     virtual void setStatusText(const QString& text) { (void)text; }
 
-    // Picks a screen from QWS_DISPLAY ("sdl", "terminal", "offscreen"; unset:
-    // the window when a display server answers, else the terminal when
-    // standard input and output are one).
+    // Shows the phone screen full screen (true) or in a window (false), where
+    // the screen has the choice (a desktop window); the others ignore it.
+    virtual void setFullScreen(bool on) { (void)on; }
+
+    // Why the screen can no longer show frames (a window whose pictures the
+    // display server stopped taking); empty while it can. The application
+    // ends with it.
+    const QString& failure() const { return failure_; }
+
+    // Picks a screen (see ScreenChoice): from QWS_DISPLAY ("sdl", "kmsdrm",
+    // "terminal", "offscreen"; unset: a window when a display server
+    // answers, else the graphics card on a console without a desktop, else
+    // the terminal when standard input and output are one). When one cannot
+    // be opened and another can serve, one line on standard error says so.
+    // QWS_FULLSCREEN=1 opens a window full screen.
     // On failure returns null and sets error to a one-line explanation.
     static std::unique_ptr<Screen> create(const QSize& size, QString& error);
+
+    // Reads an on/off setting: 1, yes, true, on or 0, no, false, off (letter
+    // case ignored). False when value is none of them.
+    static bool readSwitch(const QString& value, bool& on);
+
+protected:
+    // Records why the screen stopped working (the first reason counts).
+    void fail(const QString& why) {
+        if (failure_.isEmpty()) failure_ = why;
+    }
+
+private:
+    QString failure_;
 };
 
 }  // namespace phonetk

@@ -52,6 +52,15 @@ QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(ar
         std::fprintf(stderr, "%s: %s\n", program, error.utf8().c_str());
         std::exit(1);
     }
+    start();
+}
+
+QApplication::QApplication(int& argc, char** argv, std::unique_ptr<Screen> screen)
+    : argc_(argc), argv_(argv), screen_(std::move(screen)) {
+    start();
+}
+
+void QApplication::start() {
     frame_ = QImage(screenSize().width(), screenSize().height(), QImage::Format_RGB32);
     frame_.fill(0xff000000u);
     qApp = this;
@@ -64,6 +73,15 @@ QApplication::~QApplication() {
     windows_.clear();
     screen_.reset();
     qApp = nullptr;
+    if (screenFailed_) std::exit(1);
+}
+
+void QApplication::checkScreen() {
+    if (screenFailed_ || screen_->failure().isEmpty()) return;
+    screenFailed_ = true;
+    const char* program = argc_ > 0 && argv_ && argv_[0] ? argv_[0] : "program";
+    std::fprintf(stderr, "%s: %s\n", program, screen_->failure().utf8().c_str());
+    QEventLoop::quit(1);
 }
 
 int QApplication::exec() {
@@ -151,6 +169,7 @@ void QApplication::paint() {
             if (w->isVisible()) paintTree(w, p, dirty);
     }
     screen_->present(frame_, dirty);
+    checkScreen();
     if (!framePresented_) {
         framePresented_ = true;
         if (auto fn = std::exchange(firstFrameCallback(), nullptr)) fn();
@@ -162,6 +181,7 @@ void QApplication::processTurn(int timeoutMs) {
     if (pending_.empty()) {
         std::vector<InputEvent> input;
         screen_->waitForInput(timeoutMs, QEventLoop::wakeFd(), input);
+        checkScreen();
         pending_.insert(pending_.end(), input.begin(), input.end());
     }
     // One queue for every loop level: an event may open a dialog whose
@@ -261,6 +281,7 @@ void QApplication::processBusyTurn() {
     paint();
     std::vector<InputEvent> input;
     screen_->waitForInput(0, QEventLoop::wakeFd(), input);
+    checkScreen();
     for (const InputEvent& e : input) {
         // Keys and clicks made meanwhile are dropped, not kept for later.
         if (e.type == InputEvent::Close || e.type == InputEvent::Expose) deliver(e);

@@ -21,7 +21,10 @@ class Screen;
 //
 // There is one per process, reachable as qApp. It opens the screen that
 // QWS_DISPLAY names; when none can be opened it prints one line saying why
-// and what to do, and the process ends with status 1.
+// and what to do, and the process ends with status 1. When the screen stops
+// showing frames later (Screen::failure()), it prints the reason in one
+// line, every loop quits, and the process ends with status 1 once the
+// application is destroyed.
 //
 // Each turn of the event loop it paints what was marked with update() into
 // one frame, hands the frame to the screen, then waits for input and turns it
@@ -38,6 +41,8 @@ public:
     static constexpr int PhoneScreenHeight = 320;
 
     QApplication(int& argc, char** argv, Type type = GuiClient);
+    // On a screen the caller opened (a test's screen that fails on purpose).
+    QApplication(int& argc, char** argv, std::unique_ptr<phonetk::Screen> screen);
     ~QApplication() override;
 
     int argc() const { return argc_; }
@@ -104,7 +109,10 @@ public:
 private:
     void processTurn(int timeoutMs) override;
     void processBusyTurn() override;
+    void start();
     void paint();
+    // Quits when the screen can no longer show frames.
+    void checkScreen();
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
 
     int& argc_;
@@ -117,6 +125,7 @@ private:
     QWidget* mainWidget_ = nullptr;
     int pauses_ = 0;  // ScreenPause objects alive
     bool framePresented_ = false;
+    bool screenFailed_ = false;
     // The loop's state while this application lives (made last, ended first).
     QEventLoop::State loopState_{this};
 };

@@ -5,60 +5,33 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "PrivateXServer.h"
+#include "QApplication.h"
+#include "QEventLoop.h"
 #include "QImage.h"
+#include "QWidget.h"
 #include "Qt.h"
+#include "TempDir.h"
 #include "XMessages.h"
+#include "sdl/SurfaceCanvas.h"
+#include "sdl/WaylandCanvas.h"
 
 using phonetk::InputEvent;
 using phonetk::Screen;
 using phonetk::SdlScreen;
 
 namespace {
-
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        display_ = ":" + std::to_string(70 + getpid() % 500);
-        pid_ = fork();
-        if (pid_ == 0) {
-            freopen("/dev/null", "w", stderr);
-            execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x800x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        for (int i = 0; i < 500; ++i) {
-            struct stat st;
-            if (stat(socket.c_str(), &st) == 0) {
-                ready_ = true;
-                break;
-            }
-            usleep(10000);
-        }
-    }
-    ~PrivateXServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-    const std::string& display() const { return display_; }
-
-private:
-    std::string display_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
 
 std::vector<InputEvent> drain(SdlScreen& s) {
     std::vector<InputEvent> out;
@@ -313,4 +286,277 @@ TEST(SdlScreen, WaitingSendsNoMessagesToTheWindow) {
     SDL_GetWindowSize(window, &w, &h);
     EXPECT_EQ(QSize(w, h), QSize(500, 700));  // the resizes did happen
     EXPECT_EQ(messages.count(), 0);
+}
+
+// ---- When the window cannot show pictures ----
+
+namespace {
+
+// The real window surface, except that one call of one kind fails.
+class FailingCanvas : public phonetk::WindowCanvas {
+public:
+    struct Plan {
+        int failPixelsAt = 0;  // the n-th pixels() call fails (0: none)
+        int failShowAt = 0;    // the n-th show() call fails
+        int pixelsCalls = 0;
+        int showCalls = 0;
+    };
+    FailingCanvas(SDL_Window* window, Plan& plan) : real_(window), plan_(plan) {}
+
+    SDL_Surface* pixels(std::string& error) override {
+        if (++plan_.pixelsCalls == plan_.failPixelsAt) {
+            error = "no pixels from the test";
+            return nullptr;
+        }
+        return real_.pixels(error);
+    }
+    bool show(const SDL_Rect* rects, int count, std::string& error) override {
+        if (++plan_.showCalls == plan_.failShowAt) {
+            error = "the test's display refused the picture";
+            return false;
+        }
+        return real_.show(rects, count, error);
+    }
+
+private:
+    phonetk::SurfaceCanvas real_;
+    Plan& plan_;
+};
+
+SdlScreen::Options failingAt(FailingCanvas::Plan& plan) {
+    SdlScreen::Options options;
+    options.canvas = [&plan](SDL_Window* w, std::string&) {
+        return std::unique_ptr<phonetk::WindowCanvas>(new FailingCanvas(w, plan));
+    };
+    return options;
+}
+
+QImage plainFrame(QRgb colour) {
+    QImage frame(240, 320, QImage::Format_RGB32);
+    frame.fill(colour);
+    return frame;
+}
+
+}  // namespace
+
+TEST(SdlScreen, ACanvasThatFailsAtOpenGivesNoScreenAndSaysWhy) {
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    // The check at open: the window's pixels, then a black frame shown.
+    const struct {
+        int failPixelsAt, failShowAt;
+        const char* reason;
+    } cases[] = {
+        {1, 0, "no pixels from the test"},
+        {0, 1, "the test's display refused the picture"},
+    };
+    for (const auto& c : cases) {
+        FailingCanvas::Plan plan;
+        plan.failPixelsAt = c.failPixelsAt;
+        plan.failShowAt = c.failShowAt;
+        QString error;
+        EXPECT_EQ(SdlScreen::open(QSize(240, 320), error, failingAt(plan)), nullptr) << c.reason;
+        EXPECT_TRUE(error.contains(c.reason)) << error.latin1();
+        EXPECT_TRUE(error.contains("cannot open a window")) << error.latin1();
+        EXPECT_EQ(error.find('\n'), -1);
+    }
+}
+
+TEST(SdlScreen, APresentThatFailsStopsTheScreenForGood) {
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    // Calls at open: pixels 1, show 1. The first present (whole window):
+    // pixels 2, show 2; the next one (the dirty part): pixels 3, show 3.
+    const struct {
+        int failPixelsAt, failShowAt;
+        int failingPresent;  // 1: the first present fails, 2: the second
+        const char* reason;
+    } cases[] = {
+        {2, 0, 1, "no pixels from the test"},
+        {0, 2, 1, "the test's display refused the picture"},
+        {3, 0, 2, "no pixels from the test"},
+        {0, 3, 2, "the test's display refused the picture"},
+    };
+    for (const auto& c : cases) {
+        FailingCanvas::Plan plan;
+        plan.failPixelsAt = c.failPixelsAt;
+        plan.failShowAt = c.failShowAt;
+        QString error;
+        auto screen = SdlScreen::open(QSize(240, 320), error, failingAt(plan));
+        ASSERT_TRUE(screen) << error.latin1();
+        for (int i = 1; i <= 2; ++i) {
+            screen->present(plainFrame(0xff102030u + i), QRect(0, 0, 10, 10));
+            EXPECT_EQ(screen->failure().isEmpty(), i < c.failingPresent) << c.reason << " " << i;
+        }
+        EXPECT_TRUE(screen->failure().contains(c.reason)) << screen->failure().latin1();
+        EXPECT_EQ(screen->failure().find('\n'), -1);
+        // Nothing more is drawn, and waiting does not hold the program up.
+        const int pixelsCalls = plan.pixelsCalls, showCalls = plan.showCalls;
+        screen->present(plainFrame(0xff000000u), QRect(0, 0, 240, 320));
+        std::vector<InputEvent> in;
+        screen->waitForInput(-1, -1, in);
+        screen->setStatusText("Converting 5%");
+        EXPECT_EQ(plan.pixelsCalls, pixelsCalls);
+        EXPECT_EQ(plan.showCalls, showCalls);
+    }
+}
+
+TEST(SdlScreen, AFailedScreenEndsTheApplicationWithOneLineAndStatus1) {
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(30);  // a hang ends the child, not the test run
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        setenv("DISPLAY", x.display().c_str(), 1);
+        static FailingCanvas::Plan plan;
+        plan.failShowAt = 3;  // the second present
+        QString error;
+        auto screen = SdlScreen::open(QSize(240, 320), error, failingAt(plan));
+        if (!screen) _exit(20);
+        int argc = 1;
+        char name[] = "phone";
+        char* argv[] = {name, nullptr};
+        {
+            QApplication app(argc, argv, std::move(screen));
+            QWidget window;
+            window.setGeometry(0, 0, 240, 320);
+            window.show();
+            // a second frame, once the first is on the screen
+            QApplication::whenFirstFramePresented([&window] { window.update(); });
+            app.exec();
+        }
+        _exit(0);  // not reached: the application ends the process
+    }
+    close(err[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_EQ(said,
+              "phone: the window stopped showing pictures: the test's display refused the "
+              "picture\n");
+}
+
+TEST(SdlScreen, ADriverThatShowsNothingIsRefused) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QWS_DISPLAY", "sdl", 1);
+    for (const char* driver : {"dummy", "offscreen"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        QString error;
+        EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr) << driver;
+        EXPECT_TRUE(error.contains(QString("SDL's ") + driver + " video driver shows nothing"))
+            << error.latin1();
+        EXPECT_EQ(error.find('\n'), -1);
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("QWS_DISPLAY");
+}
+
+namespace {
+
+// A socket that takes connections and never answers: a display server that
+// hangs.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        unlink(path.c_str());
+        ready_ = fd_ >= 0 &&
+                 bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 8) == 0;
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_.c_str());
+    }
+    bool ready() const { return ready_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+TEST(SdlScreen, ASilentWaylandCompositorIsAskedBrieflyAndX11TakesOver) {
+    TempDir dir("silent-wayland");
+    SilentServer wayland(dir.file("wayland-0"));
+    ASSERT_TRUE(wayland.ready());
+    std::string why;
+    EXPECT_FALSE(phonetk::WaylandCanvas::answers(dir.file("wayland-0").c_str(), 200, why));
+    EXPECT_NE(why.find("does not answer"), std::string::npos) << why;
+
+    setenv("WAYLAND_DISPLAY", dir.file("wayland-0").c_str(), 1);
+    unsetenv("QWS_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // Nothing else to show on: the reason, at once.
+    unsetenv("DISPLAY");
+    setenv("QWS_DISPLAY", "sdl", 1);
+    QString error;
+    EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
+    EXPECT_TRUE(error.contains("does not answer")) << error.latin1();
+    unsetenv("QWS_DISPLAY");
+
+    // With X11 there too: one line says so, and the window is on X11.
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    testing::internal::CaptureStderr();
+    auto screen = Screen::create(QSize(240, 320), error);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(screen) << error.latin1();
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    EXPECT_NE(said.find("does not answer): using a window on X11 instead\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    screen.reset();
+    unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST(SdlScreen, ASilentXServerEndsTheStartWithOneLineAndStatus1) {
+    // SDL waits for an X server's answer for ever; the start gives up.
+    mkdir("/tmp/.X11-unix", 01777);
+    const int number = 600 + getpid() % 300;
+    SilentServer x("/tmp/.X11-unix/X" + std::to_string(number));
+    ASSERT_TRUE(x.ready());
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QWS_DISPLAY", "sdl", 1);
+        QString error;
+        auto screen = Screen::create(QSize(240, 320), error);
+        _exit(screen ? 0 : 20);
+    }
+    close(err[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_NE(said.find("the display server did not answer within 4 seconds"), std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }

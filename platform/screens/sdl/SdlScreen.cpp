@@ -10,8 +10,15 @@
 #include <string>
 
 #include "KeyNames.h"
+#include "QColor.h"
+#include "QFont.h"
+#include "QFontMetrics.h"
 #include "QImage.h"
+#include "QPainter.h"
 #include "Qt.h"
+#include "StartWatchdog.h"
+#include "sdl/SurfaceCanvas.h"
+#include "sdl/WaylandCanvas.h"
 #include "sdl/WindowConnection.h"
 
 namespace phonetk {
@@ -65,6 +72,9 @@ int modifiers(Uint16 mod) {
     return state;
 }
 
+// How long a Wayland compositor has to answer before SDL is let at it.
+constexpr int WaylandAnswerMs = 1500;
+
 bool readable(int fd) {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
@@ -101,9 +111,14 @@ int SdlScreen::scaleFor(const char* setting, const QSize& phone, const QSize& us
     return asked;
 }
 
-QRect SdlScreen::placement(const QSize& phone, const QSize& window) {
+QRect SdlScreen::placement(const QSize& phone, const QSize& window, int statusLine) {
     if (phone.width() <= 0 || phone.height() <= 0 || window.width() <= 0 || window.height() <= 0)
         return QRect(0, 0, 0, 0);
+    if (statusLine > 0 && window.height() - 2 * statusLine >= phone.height()) {
+        // the same room above as the line takes below, so the phone stays centred
+        return placement(phone, QSize(window.width(), window.height() - 2 * statusLine))
+            .translated(0, statusLine);
+    }
     int w, h;
     const int whole = std::min(window.width() / phone.width(), window.height() / phone.height());
     if (whole >= 1) {
@@ -119,49 +134,143 @@ QRect SdlScreen::placement(const QSize& phone, const QSize& window) {
     return QRect((window.width() - w) / 2, (window.height() - h) / 2, w, h);
 }
 
-std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error) {
-    // A software window surface: the accelerated path costs ~90 MB of memory
-    // for nothing a 240x320 screen needs.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+int SdlScreen::statusLineHeight(int height) { return 2 * std::max(12, height / 40); }
+
+std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
+                                           const Options& options) {
+    const auto fail = [&](const std::string& why) {
+        error = QString("cannot open a window (") + QString::fromUtf8(why.c_str()) + ")";
+        return nullptr;
+    };
     // SIGINT/SIGTERM belong to the application's event loop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Only a real desktop will do: SDL would otherwise fall back to an
-    // invisible off-screen window and nobody would see a thing.
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = QString("cannot open a window (") + QString::fromUtf8(SDL_GetError()) + ")";
-        return nullptr;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string driver;
+    if (options.driver) {
+        driver = options.driver;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.driver, SDL_HINT_OVERRIDE);
+    } else if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
+        driver = named;
+    } else {
+        // Only a real desktop will do: SDL would otherwise fall back to an
+        // invisible off-screen window and nobody would see a thing.
+        driver = wayland ? "wayland,x11" : "x11";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     }
+    // SDL waits for ever for a compositor that takes the connection and
+    // never answers; ask it first, briefly.
+    if (driver.rfind("wayland", 0) == 0) {
+        std::string why;
+        if (!WaylandCanvas::answers(wayland, WaylandAnswerMs, why)) {
+            if (driver == "wayland") return fail(why);
+            driver = "x11";
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        }
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+    const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (current == "dummy" || current == "offscreen") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("SDL's " + current + " video driver shows nothing on a screen");
+    }
+    // On X11 a window surface in shared memory: the accelerated path costs
+    // ~90 MB of memory for nothing a 240x320 screen needs. Elsewhere SDL
+    // has no surface of that kind (Wayland gets a canvas of its own below).
+    if (current == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Rect usable{0, 0, 1 << 15, 1 << 15};
     SDL_GetDisplayUsableBounds(0, &usable);
     std::string note;
     const int scale = scaleFor(std::getenv("QWS_SCALE"), size, QSize(usable.w, usable.h), note);
     if (!note.empty())
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, note.c_str());
-    // Hidden until there is something to show.
+    // Hidden until there is something to show. On Wayland the user (or a
+    // tiling compositor) can only make it another size when it says so.
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (current == "wayland") flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, size.width() * scale,
-                                          size.height() * scale, SDL_WINDOW_HIDDEN);
+                                          size.height() * scale, flags);
     if (!window) {
-        error = QString("cannot open a window (") + QString::fromUtf8(SDL_GetError()) + ")";
+        const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+        return fail(why);
+    }
+    std::unique_ptr<SdlScreen> screen(new SdlScreen(window, size, nullptr));
+    screen->wayland_ = current == "wayland";
+    screen->windowedSize_ = QSize(size.width() * scale, size.height() * scale);
+    if (options.fullScreen) screen->applyFullScreen(true);
+    std::string why;
+    std::unique_ptr<WindowCanvas> canvas;
+    if (options.canvas)
+        canvas = options.canvas(window, why);
+    else if (current == "wayland")
+        canvas = WaylandCanvas::create(window, why);
+    else
+        canvas = std::make_unique<SurfaceCanvas>(window);
+    // Whether pictures reach the display at all: the window's pixels, and,
+    // where that is allowed before the window is shown (not on Wayland, where
+    // a surface takes pictures only once it is a window), a black frame.
+    SDL_Surface* pixels = canvas ? canvas->pixels(why) : nullptr;
+    if (pixels && current != "wayland") {
+        SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+        if (!canvas->show(nullptr, 0, why)) pixels = nullptr;
+    }
+    if (!pixels) {
+        canvas.reset();
+        screen.reset();
+        return fail(why);
     }
     SDL_StartTextInput();
-    return std::unique_ptr<SdlScreen>(new SdlScreen(window, size));
+    screen->canvas_ = std::move(canvas);
+    return screen;
 }
 
-SdlScreen::SdlScreen(SDL_Window* window, const QSize& size)
+SdlScreen::SdlScreen(SDL_Window* window, const QSize& size, std::unique_ptr<WindowCanvas> canvas)
     : window_(window),
       size_(size),
+      canvas_(std::move(canvas)),
       baseTitle_(SDL_GetWindowTitle(window)),
       connection_(windowConnection(window)) {}
 
 SdlScreen::~SdlScreen() {
+    canvas_.reset();  // its buffers belong to the window
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+bool SdlScreen::failed(const std::string& why) {
+    fail(QString("the window stopped showing pictures: ") + QString::fromUtf8(why.c_str()));
+    return false;
+}
+
+bool SdlScreen::fullScreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlScreen::setFullScreen(bool on) {
+    if (on == fullScreen() || !failure().isEmpty()) return;
+    applyFullScreen(on);
+    showTitle();
+    if (shown_) repaint();
+}
+
+void SdlScreen::applyFullScreen(bool on) {
+    if (on) {
+        int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowedSize_.width(), windowedSize_.height());
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 void SdlScreen::setTitle(const QString& title) {
@@ -173,18 +282,67 @@ void SdlScreen::setTitle(const QString& title) {
 void SdlScreen::setStatusText(const QString& text) {
     statusText_ = text.utf8();
     showTitle();
+    if (!shown_ || !fullScreen() || !failure().isEmpty()) return;
+    std::string why;
+    SDL_Surface* target = canvas_->pixels(why);
+    if (!target) {
+        failed(why);
+        return;
+    }
+    if (QSize(target->w, target->h) != windowSize_) {
+        repaint();
+        return;
+    }
+    const QRect r = drawStatusLine(target);
+    if (r.isEmpty()) return;
+    const SDL_Rect rect{r.x(), r.y(), r.width(), r.height()};
+    if (!canvas_->show(&rect, 1, why)) failed(why);
 }
 
 void SdlScreen::showTitle() {
-    const std::string title = statusText_.empty() ? baseTitle_ : baseTitle_ + " - " + statusText_;
+    // Full screen the title is out of sight: the status has its own line.
+    const std::string title =
+        statusText_.empty() || fullScreen() ? baseTitle_ : baseTitle_ + " - " + statusText_;
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
+QRect SdlScreen::drawStatusLine(SDL_Surface* target) {
+    if (!fullScreen()) return QRect();
+    const int top = placed_.y() + placed_.height();
+    const QRect line =
+        QRect(0, top, target->w, std::min(statusLineHeight(target->h), target->h - top));
+    if (line.width() <= 0 || line.height() <= 0) return QRect();
+    QImage strip(line.width(), line.height(), QImage::Format_RGB32);
+    strip.fill(0xff000000u);
+    if (!statusText_.empty()) {
+        QPainter p(&strip);
+        const QFont font(statusLineHeight(target->h) / 2);
+        p.setFont(font);
+        p.setPen(QColor(0xd0, 0xd0, 0xd0));
+        const QString text = QFontMetrics(font).elidedText(QString::fromUtf8(statusText_.c_str()),
+                                                           std::max(1, placed_.width()));
+        p.drawText(QRect(0, 0, line.width(), line.height()), Qt::AlignCenter, text);
+    }
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<QRgb*>(strip.constScanLine(0)), strip.width(), strip.height(), 32,
+        strip.width() * 4, SDL_PIXELFORMAT_XRGB8888);
+    if (!source) return QRect();
+    SDL_Rect to{line.x(), line.y(), line.width(), line.height()};
+    SDL_BlitSurface(source, nullptr, target, &to);
+    SDL_FreeSurface(source);
+    return line;
+}
+
 void SdlScreen::repaint() {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    if (!failure().isEmpty()) return;
+    std::string why;
+    SDL_Surface* target = canvas_->pixels(why);
+    if (!target) {
+        failed(why);
+        return;
+    }
     windowSize_ = QSize(target->w, target->h);
-    placed_ = placement(size_, windowSize_);
+    placed_ = placement(size_, windowSize_, fullScreen() ? statusLineHeight(target->h) : 0);
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     if (!frame_.isNull()) {
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -196,19 +354,32 @@ void SdlScreen::repaint() {
             SDL_FreeSurface(source);
         }
     }
-    SDL_UpdateWindowSurface(window_);
+    drawStatusLine(target);
+    if (!canvas_->show(nullptr, 0, why)) failed(why);
 }
 
 void SdlScreen::present(const QImage& frame, const QRect& dirty) {
+    if (!failure().isEmpty()) return;
     frame_ = frame;
     if (!shown_) {
         shown_ = true;
-        SDL_ShowWindow(window_);
+        {
+            // On Wayland showing waits for the compositor's answer.
+            StartWatchdog watchdog(StartWatchdog::StartLimitSeconds,
+                                   "the window did not appear within " +
+                                       std::to_string(StartWatchdog::StartLimitSeconds) +
+                                       " seconds: the display server does not answer");
+            SDL_ShowWindow(window_);
+        }
         repaint();
         return;
     }
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    std::string why;
+    SDL_Surface* target = canvas_->pixels(why);
+    if (!target) {
+        failed(why);
+        return;
+    }
     if (QSize(target->w, target->h) != windowSize_ || frame.width() != size_.width() ||
         frame.height() != size_.height()) {
         repaint();
@@ -233,7 +404,7 @@ void SdlScreen::present(const QImage& frame, const QRect& dirty) {
     else
         SDL_BlitScaled(source, &from, target, &to);
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurfaceRects(window_, &to, 1);
+    if (!canvas_->show(&to, 1, why)) failed(why);
 }
 
 bool SdlScreen::pump(std::vector<InputEvent>& out) {
@@ -247,20 +418,22 @@ void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>&
     // Never SDL_WaitEvent: its wake-up messages go to the window from a second
     // X connection, and one still on its way when the window is destroyed
     // ends the program with an X error at SDL_Quit. The X connection and the
-    // wake descriptor are watched together instead (in short slices where the
-    // connection is unknown, e.g. on Wayland).
+    // wake descriptor are watched together instead.
+    if (!failure().isEmpty()) return;
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
         // Pumping also answers the window manager and redraws an uncovered
         // window, whether or not input is taken.
-        if (pump(out) || readable(wakeFd)) return;
+        if (pump(out) || readable(wakeFd) || !failure().isEmpty()) return;
         int wait = -1;
         if (timeoutMs >= 0) {
             const Uint64 spent = SDL_GetTicks64() - start;
             if (spent >= static_cast<Uint64>(timeoutMs)) return;
             wait = timeoutMs - static_cast<int>(spent);
         }
-        if (connection_ < 0 && (wait < 0 || wait > 10)) wait = 10;
+        // Where the connection is unknown, and on Wayland while a key is
+        // held (SDL makes its repeats when pumped), in short slices.
+        if ((connection_ < 0 || (wayland_ && keyHeld_)) && (wait < 0 || wait > 10)) wait = 10;
         pollfd fds[2] = {{connection_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         if (poll(fds, 2, wait) < 0 && errno == EINTR) {
             pump(out);
@@ -272,9 +445,15 @@ void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>&
 void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     switch (e.type) {
-        case SDL_QUIT:
-            out.push_back(InputEvent::of(InputEvent::Close));
+        case SDL_QUIT: {
+            // A compositor that went away looks like a closed window to SDL.
+            std::string why;
+            if (canvas_->lost(why))
+                failed(why);
+            else
+                out.push_back(InputEvent::of(InputEvent::Close));
             break;
+        }
         case SDL_WINDOWEVENT:
             // uncovered or made another size: everything from the last frame
             if (shown_ && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -283,6 +462,7 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            keyHeld_ = e.type == SDL_KEYDOWN;
             // Keys that type text arrive as SDL_TEXTINPUT; here only the others.
             const int key = specialKey(e.key.keysym.sym);
             if (!key) break;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "QImage.h"
 #include "Screen.h"
+#include "sdl/WindowCanvas.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 
 namespace phonetk {
 
@@ -16,14 +19,37 @@ namespace phonetk {
 // fits the display's usable area when 2 does not; QWS_SCALE (1 to 4) asks
 // for another, within the same limit. It stays hidden until the first frame
 // is there. When the window is made another size from outside, the phone is
-// scaled to fit and centred (whole multiples where it is larger).
+// scaled to fit and centred (whole multiples where it is larger). Full
+// screen, the phone is as large as fits with a line for the status text
+// below it, centred on black.
 //
-// Waiting for input watches the X connection and the wake descriptor
+// The pixels reach the display through a WindowCanvas: SDL's window surface
+// (X11, kmsdrm) or shared memory of our own (Wayland). Opening checks that
+// the canvas works (on X11 a black frame is drawn into the hidden window);
+// when a later step fails, the screen keeps the reason in failure() and
+// shows nothing more.
+//
+// Waiting for input watches the display connection and the wake descriptor
 // together, so nothing needs a wake-up message from SDL.
 class SdlScreen : public Screen {
 public:
-    // Opens the window; null with error set when no display can be reached.
-    static std::unique_ptr<SdlScreen> open(const QSize& size, QString& error);
+    struct Options {
+        // SDL's video driver: "x11", "wayland", "kmsdrm"; null: the one
+        // SDL_VIDEODRIVER names, else Wayland when WAYLAND_DISPLAY is set,
+        // else X11.
+        const char* driver = nullptr;
+        bool fullScreen = false;
+        // Tests only: makes the canvas instead of the driver's own (a canvas
+        // that fails on purpose).
+        std::function<std::unique_ptr<WindowCanvas>(SDL_Window*, std::string&)> canvas;
+    };
+
+    // Opens the window; null with error set when it cannot show anything.
+    static std::unique_ptr<SdlScreen> open(const QSize& size, QString& error,
+                                           const Options& options);
+    static std::unique_ptr<SdlScreen> open(const QSize& size, QString& error) {
+        return open(size, error, Options());
+    }
     ~SdlScreen() override;
 
     const char* name() const override { return "sdl"; }
@@ -31,9 +57,11 @@ public:
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
     // The window's title: the main window's title (the program's file name
-    // until one is set), then " - text" while there is a status text.
+    // until one is set), then " - text" while there is a status text. Full
+    // screen, the status text is the line under the phone.
     void setTitle(const QString& title) override;
     void setStatusText(const QString& text) override;
+    void setFullScreen(bool on) override;
 
     // The scale for QWS_SCALE's value (null or empty: not set) and a phone
     // screen of phone pixels on a display whose usable area is usable. note
@@ -42,25 +70,43 @@ public:
                         std::string& note);
     // Where a phone screen of phone pixels appears in a window of window
     // pixels: scaled to fit, by a whole factor when at least 1, centred.
-    static QRect placement(const QSize& phone, const QSize& window);
+    // statusLine pixels at the bottom and as many at the top stay free.
+    static QRect placement(const QSize& phone, const QSize& window, int statusLine = 0);
+    // The height of the status line in a full screen window of height
+    // pixels, and the size of its letters.
+    static int statusLineHeight(int height);
 
 private:
-    SdlScreen(SDL_Window* window, const QSize& size);
+    SdlScreen(SDL_Window* window, const QSize& size, std::unique_ptr<WindowCanvas> canvas);
     void translate(const void* sdlEvent, std::vector<InputEvent>& out);
     // Draws the whole window from the last frame.
     void repaint();
+    // Draws the status line into target (full screen only); the rectangle
+    // drawn, empty when there is none.
+    QRect drawStatusLine(SDL_Surface* target);
     bool pump(std::vector<InputEvent>& out);
     void showTitle();
+    bool fullScreen() const;
+    // Full screen or back to the window it was. Without a window manager
+    // (a bare X server) nobody would make the window as large as the
+    // display: it is made so, borderless, before it is marked full screen.
+    void applyFullScreen(bool on);
+    // Records a failed step; always false.
+    bool failed(const std::string& why);
 
     SDL_Window* window_;
     QSize size_;
+    std::unique_ptr<WindowCanvas> canvas_;
     QImage frame_;
     bool shown_ = false;
     QSize windowSize_;
+    QSize windowedSize_;  // the window's size when not full screen
     QRect placed_;
     std::string baseTitle_;
     std::string statusText_;
-    int connection_ = -1;  // the X connection's descriptor, -1 when unknown
+    int connection_ = -1;  // the display connection's descriptor, -1 when unknown
+    bool wayland_ = false;
+    bool keyHeld_ = false;  // on Wayland, SDL repeats a held key itself while pumping
 };
 
 }  // namespace phonetk
