@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -179,7 +181,21 @@ void WaylandSession::stop() {
     compositor_ = -1;
 }
 
+namespace {
+
+// What enter() changes, and the values before it (null: unset).
+const char* const EnteredVariables[] = {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",
+                                        "DISPLAY"};
+std::vector<std::pair<std::string, std::unique_ptr<std::string>>> before;
+
+}  // namespace
+
 void WaylandSession::enter() const {
+    if (before.empty())
+        for (const char* name : EnteredVariables) {
+            const char* value = std::getenv(name);
+            before.emplace_back(name, value ? std::make_unique<std::string>(value) : nullptr);
+        }
     setenv("WAYLAND_DISPLAY", display_.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime_.path.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "wayland", 1);
@@ -187,9 +203,13 @@ void WaylandSession::enter() const {
 }
 
 void WaylandSession::leave() {
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("SDL_VIDEODRIVER");
+    for (const auto& [name, value] : before) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    before.clear();
 }
 
 std::vector<std::string> WaylandSession::clientEnvironment() const {

@@ -45,7 +45,7 @@ public:
     // this session only: WAYLAND_DISPLAY and XDG_RUNTIME_DIR set,
     // SDL_VIDEODRIVER=wayland, DISPLAY removed (no way round to X11).
     void enter() const;
-    // Undoes enter().
+    // Undoes enter(): the four variables as they were before it.
     static void leave();
 
     // The whole output as grim shows it (Width x Height), or a null image.
