@@ -281,7 +281,14 @@ TEST_F(TrivaneOnWayland, ShownAtTwiceTheSizeDrivenByKeysItConvertsAndEndsWhenClo
             streams = output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
                              result + "' 2>/dev/null | cut -d, -f1 | grep . | sort");
     }
-    EXPECT_EQ(streams, "ac3\nmpeg4\n") << box_.read("trivane.out");
+    if (streams != "ac3\nmpeg4\n") {
+        // Where the keys left it: the screen as it is now.
+        const std::string last = std::string(TEST_BINARY_DIR) + "/wayland_last_screen.png";
+        session_->screenshot().save(QString(last.c_str()));
+        ADD_FAILURE() << "no MP4 with MPEG-4 video and AC-3 sound: " << streams
+                      << "\nthe screen is in " << last << "\n"
+                      << box_.read("trivane.out");
+    }
     EXPECT_EQ(output("ffprobe -v error -select_streams v -show_entries stream=width,height "
                      "-of csv=p=0 '" +
                      result + "' 2>/dev/null"),
