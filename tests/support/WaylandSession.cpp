@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,6 +240,7 @@ pid_t WaylandSession::spawn(const std::vector<std::string>& argv, std::vector<st
     const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(null, 0);
@@ -246,6 +248,10 @@ pid_t WaylandSession::spawn(const std::vector<std::string>& argv, std::vector<st
         dup2(log, 2);
         if (asNobody && (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0))
             _exit(126);
+        // A test program that dies without its destructors (a crash, the
+        // time limit's SIGKILL) takes the compositor and the keyboard with
+        // it. Set after the change of user, which clears it.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(125);
         execvpe(argp[0], argp.data(), envp.data());
         _exit(127);
     }

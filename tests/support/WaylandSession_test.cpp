@@ -2,16 +2,21 @@
 // expect, as an unprivileged user when started by root, gone without a trace.
 #include "WaylandSession.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "PixelProbes.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -56,4 +61,45 @@ TEST(WaylandSession, UpWithOneBareOutputAndGoneAfterwards) {
     }
     EXPECT_FALSE(listening(display));
     EXPECT_NE(access(display.c_str(), F_OK), 0);  // its runtime folder went too
+}
+
+TEST(WaylandSession, GoesWhenTheProgramThatMadeItIsKilled) {
+    // A program killed outright runs no destructors: the compositor must not
+    // outlive it. The session's folders go in a folder of the test's own
+    // (open to nobody, who runs the compositor when the test is root).
+    TempDir base("wayland-killed");
+    ASSERT_EQ(chmod(base.path.c_str(), 0755), 0);
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);  // the compositor must not hold it open
+    const pid_t maker = fork();
+    ASSERT_GE(maker, 0);
+    if (maker == 0) {
+        close(fds[0]);
+        setenv("TMPDIR", base.path.c_str(), 1);
+        WaylandSession session;
+        const std::string said = session.missingTools() ? "skip:" + session.unavailable()
+                                 : session.ready()      ? session.display()
+                                                        : "fail:" + session.unavailable();
+        if (write(fds[1], said.data(), said.size()) < 0) _exit(1);
+        close(fds[1]);
+        pause();  // until killed
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    kill(maker, SIGKILL);
+    waitpid(maker, nullptr, 0);
+    if (said.rfind("skip:", 0) == 0) GTEST_SKIP() << said.substr(5);
+    ASSERT_EQ(said.rfind("fail:", 0), std::string::npos) << said;
+    const std::string& display = said;
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = !listening(display);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the compositor outlived the program that started it";
 }
