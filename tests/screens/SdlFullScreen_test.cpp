@@ -51,7 +51,7 @@ void settle(SdlScreen& screen) {
 }  // namespace
 
 TEST(SdlFullScreen, ThePhoneAsLargeAsFitsCentredWithTheStatusLineBelow) {
-    PrivateXServer x("800x600x24", 120);
+    PrivateXServer x("800x600x24");
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     unsetenv("QWS_SCALE");
@@ -125,7 +125,7 @@ TEST(SdlFullScreen, StatusLineRoomAndPlacementOnCommonDisplays) {
 }
 
 TEST(SdlFullScreen, TheSettingComesFromTheProgramsSettingsFileUnlessTheEnvironmentSays) {
-    PrivateXServer x("800x600x24", 140);
+    PrivateXServer x("800x600x24");
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("QWS_DISPLAY", "sdl", 1);

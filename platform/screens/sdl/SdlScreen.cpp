@@ -148,15 +148,15 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
     std::string driver;
     if (options.driver) {
         driver = options.driver;
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.driver, SDL_HINT_OVERRIDE);
     } else if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
         driver = named;
     } else {
         // Only a real desktop will do: SDL would otherwise fall back to an
         // invisible off-screen window and nobody would see a thing.
         driver = wayland ? "wayland,x11" : "x11";
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     }
+    // Over what an earlier try in this process asked for.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     // SDL waits for ever for a compositor that takes the connection and
     // never answers; ask it first, briefly.
     if (driver.rfind("wayland", 0) == 0) {
@@ -176,7 +176,10 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
     // On X11 a window surface in shared memory: the accelerated path costs
     // ~90 MB of memory for nothing a 240x320 screen needs. Elsewhere SDL
     // has no surface of that kind (Wayland gets a canvas of its own below).
-    if (current == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (current == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     SDL_Rect usable{0, 0, 1 << 15, 1 << 15};
     SDL_GetDisplayUsableBounds(0, &usable);
     std::string note;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,28 +9,33 @@
 #include <string>
 
 // An X server of this test's own (Xvfb) with one screen of the given size;
-// ready() is false when Xvfb is not installed or did not start.
+// ready() is false when Xvfb is not installed or did not start. The server
+// picks a free display number itself and tells it once it takes
+// connections, so test programs running side by side never share one.
 class PrivateXServer {
 public:
-    explicit PrivateXServer(const char* screen = "640x800x24", int base = 70) {
+    explicit PrivateXServer(const char* screen = "640x800x24") {
         if (access("/usr/bin/Xvfb", X_OK) != 0) return;
-        display_ = ":" + std::to_string(base + getpid() % 500);
+        int fds[2];
+        if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            close(fds[0]);
             [[maybe_unused]] FILE* f = freopen("/dev/null", "w", stderr);
-            execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen, "-nolisten",
-                  "tcp", static_cast<char*>(nullptr));
+            const std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        for (int i = 0; i < 500; ++i) {
-            struct stat st;
-            if (stat(socket.c_str(), &st) == 0) {
-                ready_ = true;
-                break;
-            }
-            usleep(10000);
-        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        ready_ = true;
     }
     ~PrivateXServer() {
         if (pid_ > 0) {
