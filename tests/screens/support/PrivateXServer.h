@@ -1,7 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +13,11 @@
 // An X server of this test's own (Xvfb) with one screen of the given size;
 // ready() is false when Xvfb is not installed or did not start. The server
 // picks a free display number itself and tells it once it takes
-// connections, so test programs running side by side never share one.
+// connections, so test programs running side by side never share one. It
+// never resets between clients (a program that connects right after another
+// one left would otherwise meet a server in the middle of its reset and be
+// turned away), writes nothing to the test's output, and ends with the test
+// program however that ends.
 class PrivateXServer {
 public:
     explicit PrivateXServer(const char* screen = "640x800x24") {
@@ -21,10 +27,14 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            [[maybe_unused]] FILE* f = freopen("/dev/null", "w", stderr);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
