@@ -164,26 +164,7 @@ int main(int argc, char** argv) {
     // The long clip: as the short one, for sixty seconds.
     const std::string longClip = (dir / "long.mkv").string();
     const std::string longPcm = (dir / "long.pcm").string();
-    if (!bench::makeTestClip(clip) || timed({"ffmpeg",
-                                             "-nostdin",
-                                             "-y",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "testsrc=duration=60:size=320x240:rate=25",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "sine=frequency=440:duration=60:sample_rate=44100",
-                                             "-ac",
-                                             "2",
-                                             "-c:v",
-                                             "mpeg4",
-                                             "-q:v",
-                                             "4",
-                                             "-c:a",
-                                             "pcm_s16le",
-                                             longClip}) < 0) {
+    if (!bench::makeTestClip(clip) || !bench::makeTestClip(longClip, 60)) {
         std::printf("cannot make the test clips with ffmpeg\n");
         return 1;
     }

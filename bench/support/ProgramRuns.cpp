@@ -48,18 +48,19 @@ Args concat(Args a, const Args& b) {
     return a;
 }
 
-bool makeTestClip(const std::string& path) {
+bool makeTestClip(const std::string& path, int seconds) {
+    const std::string length = std::to_string(seconds);
     return timed({"ffmpeg",
                   "-nostdin",
                   "-y",
                   "-f",
                   "lavfi",
                   "-i",
-                  "testsrc=duration=10:size=320x240:rate=25",
+                  "testsrc=duration=" + length + ":size=320x240:rate=25",
                   "-f",
                   "lavfi",
                   "-i",
-                  "sine=frequency=440:duration=10:sample_rate=44100",
+                  "sine=frequency=440:duration=" + length + ":sample_rate=44100",
                   "-ac",
                   "2",
                   "-c:v",

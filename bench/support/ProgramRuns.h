@@ -18,8 +18,8 @@ double median(std::vector<double> v);
 
 Args concat(Args a, const Args& b);
 
-// Writes ten seconds of 320x240 25 fps video with 44.1 kHz stereo sound, as
+// Writes seconds of 320x240 25 fps video with 44.1 kHz stereo sound, as
 // a phone might record, to path (a .mkv). False when ffmpeg cannot.
-bool makeTestClip(const std::string& path);
+bool makeTestClip(const std::string& path, int seconds = 10);
 
 }  // namespace bench
