@@ -20,22 +20,12 @@
 
 #include "PictureCompare.h"
 #include "Sandbox.h"
+#include "TmuxSession.h"
 #include "WaylandSession.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 // The folders of dir as the file browser lists them, ".." first, then in
 // byte order (folders come before files, so files do not move them).
@@ -278,8 +268,8 @@ TEST_F(TrivaneOnWayland, ShownAtTwiceTheSizeDrivenByKeysItConvertsAndEndsWhenClo
     for (int i = 0; i < 600 && streams.find("ac3") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (fs::exists(result))
-            streams = output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
-                             result + "' 2>/dev/null | cut -d, -f1 | grep . | sort");
+            streams = run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                          quote(result) + " 2>/dev/null | cut -d, -f1 | grep . | sort");
     }
     if (streams != "ac3\nmpeg4\n") {
         // Where the keys left it: the screen as it is now.
@@ -289,9 +279,9 @@ TEST_F(TrivaneOnWayland, ShownAtTwiceTheSizeDrivenByKeysItConvertsAndEndsWhenClo
                       << "\nthe screen is in " << last << "\n"
                       << box_.read("trivane.out");
     }
-    EXPECT_EQ(output("ffprobe -v error -select_streams v -show_entries stream=width,height "
-                     "-of csv=p=0 '" +
-                     result + "' 2>/dev/null"),
+    EXPECT_EQ(run("ffprobe -v error -select_streams v -show_entries stream=width,height "
+                  "-of csv=p=0 " +
+                  quote(result) + " 2>/dev/null"),
               "320,240\n");
     // Done: the progress has gone from the title, no message box came up.
     std::string title;
