@@ -45,8 +45,8 @@ void MyBaseDlg::reject() { done(0); }
 
 ZSoftKey* MyBaseDlg::createAcceptRejectKeys() {
     ZSoftKey* softKey = new ZSoftKey(QString(), this, this);
-    softKey->setText(ZSoftKey::LEFT, "Accept", ZSoftKey::TEXT_PRIORITY(0));
-    softKey->setText(ZSoftKey::RIGHT, "Reject", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::LEFT, "Accept", ZSoftKey::PRIORITY_LOW);
+    softKey->setText(ZSoftKey::RIGHT, "Reject", ZSoftKey::PRIORITY_LOW);
     softKey->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(reject()));
     softKey->setClickedSlot(ZSoftKey::LEFT, this, SLOT(accept()));
     return softKey;

@@ -50,7 +50,7 @@ ZAboutDialog::ZAboutDialog() : MyBaseDlg() {
     setContentWidget(content);
 
     ZSoftKey* softKey = new ZSoftKey(QString(), this, this);
-    softKey->setText(ZSoftKey::LEFT, "Aceptar", ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::LEFT, "Aceptar", ZSoftKey::PRIORITY_LOW);
     softKey->setClickedSlot(ZSoftKey::LEFT, this, "1accept()");
     setCSTWidget(softKey);
 }

@@ -74,7 +74,7 @@ void ZFileSaveDialog::accept() {
         return;
     }
     ZMessageDlg* box = new ZMessageDlg("Error", "Please enter a file name.",
-                                       ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
+                                       ZMessageDlg::TypeConfirm, 0, this, "About", true, 0);
     QPixmap picture;
     picture.load("Dialog_Question_Mark.gif");
     box->setIcon(picture);
