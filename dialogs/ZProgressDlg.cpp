@@ -49,7 +49,7 @@ ZProgressDlg::ZProgressDlg(const QString& format, const QString& outputPath)
     setGeometry(QRect(QPoint(0, 0), ZStyle::screenSize()));
 
     QWidget* content = new QWidget(this, nullptr, 0);
-    content->setBackgroundColor(ZStyle::windowBackground());
+    content->setBackgroundColor(style().color(ZStyle::Window));
     QVBoxLayout* column = new QVBoxLayout(content, Margin, Spacing, nullptr);
     format_ = addRow(content, column, "Format");
     format_->setText(format);

@@ -57,7 +57,7 @@ ZListBox::ZListBox(const QString& itemType, QWidget* parent, unsigned int flags,
                    ZSkinService::WidgetClsID clsId)
     : QWidget(parent), itemType_(itemType), flags_(flags), skin_(clsId) {
     setFocusPolicy(Qt::StrongFocus);
-    setBackgroundColor(ZStyle::windowBackground());
+    setBackgroundColor(style().color(ZStyle::Window));
 }
 
 ZListBox::~ZListBox() {
@@ -224,7 +224,9 @@ void ZListBox::moveHighlight(int index) {
     highlighted(index);
 }
 
-int ZListBox::numItemsVisible() const { return std::max(1, height() / ItemHeight); }
+int ZListBox::itemHeight() const { return style().pixelMetric(ZStyle::PM_ListItemHeight); }
+
+int ZListBox::numItemsVisible() const { return std::max(1, height() / itemHeight()); }
 
 void ZListBox::clampTop() {
     const int highest = std::max(0, count() - numItemsVisible());
@@ -249,18 +251,22 @@ void ZListBox::ensureCurrentVisible() {
     if (top_ != old) update();
 }
 
-bool ZListBox::showsIndicator() const { return count() * ItemHeight > height(); }
+bool ZListBox::showsIndicator() const { return count() * itemHeight() > height(); }
 
 QRect ZListBox::itemRect(int index) const {
     if (index < top_ || index >= count()) return QRect();
-    const int y = (index - top_) * ItemHeight;
+    const int y = (index - top_) * itemHeight();
     if (y >= height()) return QRect();
-    const int w = width() - (showsIndicator() ? ScrollIndicatorWidth + 1 : 0);
-    return QRect(0, y, w, ItemHeight);
+    const int indicator = style().pixelMetric(ZStyle::PM_ListScrollIndicatorWidth) +
+                          style().pixelMetric(ZStyle::PM_ListScrollIndicatorGap);
+    const int w = width() - (showsIndicator() ? indicator : 0);
+    return QRect(0, y, w, itemHeight());
 }
 
 QSize ZListBox::sizeHint() const {
-    return QSize(ZStyle::ScreenWidth, ItemHeight * std::clamp(count(), 1, 10));
+    return QSize(
+        ZStyle::ScreenWidth,
+        itemHeight() * std::clamp(count(), 1, style().pixelMetric(ZStyle::PM_ListHintRows)));
 }
 
 void ZListBox::resizeEvent(QResizeEvent*) {
@@ -276,23 +282,26 @@ void ZListBox::paintEvent(QPaintEvent*) {
     const bool focused = hasFocus();
     const QRect clip = p.clipRect();
     const QPoint origin = p.origin();
+    const ZStyle& st = style();
+    const int inset = st.pixelMetric(ZStyle::PM_ListSeparatorInset);
+    const int padding = st.pixelMetric(ZStyle::PM_ListRowPadding);
     for (int i = top_; i < count(); ++i) {
         const QRect row = itemRect(i);
         if (row.isEmpty()) break;
         const bool lit = i == current_;
         if (lit) {
-            p.fillRect(row, focused ? ZStyle::highlight() : ZStyle::faintHighlight());
+            p.fillRect(row, st.color(focused ? ZStyle::Highlight : ZStyle::FaintHighlight));
         } else {
-            p.setPen(ZStyle::rowSeparator());
-            p.drawLine(row.left() + 4, row.bottom(), row.right() - 4, row.bottom());
+            p.setPen(st.color(ZStyle::RowSeparator));
+            p.drawLine(row.left() + inset, row.bottom(), row.right() - inset, row.bottom());
         }
 
-        const QRect inside = row.adjusted(2, 0, -2, -1);
+        const QRect inside = row.adjusted(padding, 0, -padding, -1);
         const QRect deviceClip = inside.translated(origin.x(), origin.y()) & clip;
         if (deviceClip.isEmpty()) continue;
         p.save();
         p.setClipRect(deviceClip);
-        p.setPen(lit && focused ? ZStyle::highlightText() : ZStyle::text());
+        p.setPen(st.color(lit && focused ? ZStyle::HighlightText : ZStyle::Text));
         if (const ZListItem* item = rowAt(i)) item->paint(p, inside, lit);
         p.restore();
     }
@@ -300,15 +309,16 @@ void ZListBox::paintEvent(QPaintEvent*) {
     if (showsIndicator()) {
         // A slim track along the right edge; the thumb shows which part of
         // the list is in view and how much of it.
-        const QRect track(width() - ScrollIndicatorWidth, 0, ScrollIndicatorWidth, height());
-        const QColor f = ZStyle::frame();
-        p.fillRect(track, ZStyle::scrollTrack());
+        const int indicator = st.pixelMetric(ZStyle::PM_ListScrollIndicatorWidth);
+        const QRect track(width() - indicator, 0, indicator, height());
+        p.fillRect(track, st.color(ZStyle::ScrollTrack));
         const int shown = numItemsVisible();
         const int length = std::max(
-            12, static_cast<int>(static_cast<long long>(height()) * shown / std::max(1, count())));
+            st.pixelMetric(ZStyle::PM_ListScrollThumbMinLength),
+            static_cast<int>(static_cast<long long>(height()) * shown / std::max(1, count())));
         const int range = std::max(1, count() - shown);
         const int y = static_cast<int>(static_cast<long long>(height() - length) * top_ / range);
-        p.fillRect(QRect(track.x(), y, ScrollIndicatorWidth, length), f);
+        p.fillRect(QRect(track.x(), y, indicator, length), st.color(ZStyle::ScrollThumb));
     }
 }
 
@@ -353,7 +363,7 @@ void ZListBox::mousePressEvent(QMouseEvent* e) {
     }
     setFocus();
     if (e->y() < 0 || e->y() >= height()) return;
-    const int row = top_ + e->y() / ItemHeight;
+    const int row = top_ + e->y() / itemHeight();
     ZListItem* hit = listItem(row);
     if (!hit) return;
     Notifying scope(this);

@@ -58,9 +58,6 @@ class ZListBoxItem;
 class ZListBox : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int ItemHeight = 24;
-    static constexpr int ScrollIndicatorWidth = 3;
-
     ZListBox(const QString& itemType, QWidget* parent, unsigned int flags = 0,
              ZSkinService::WidgetClsID clsId = ZSkinService::clsListBox);
     ~ZListBox() override;
@@ -134,6 +131,7 @@ protected:
     void focusOutEvent(QEvent* e) override;
 
 private:
+    int itemHeight() const;
     friend class ZListItem;
     class Notifying;
 

@@ -5,11 +5,9 @@
 #include "QFontMetrics.h"
 #include "QPainter.h"
 #include "Qt.h"
+#include "ZStyle.h"
 
 namespace {
-
-// Space between a text and the edges of its column.
-constexpr int TextPadding = 4;
 
 // Draws a picture centred in box, shrunk (keeping its proportions) when it
 // is larger than the box.
@@ -166,37 +164,41 @@ QString ZListBoxItem::getSubItemText(int index, int subIndex, bool) const {
 }
 
 void ZListBoxItem::paint(QPainter& p, const QRect& rect, bool) const {
+    const ZStyle& style = ZStyle::current();
+    const int iconColumnWidth = style.pixelMetric(ZStyle::PM_ListIconColumnWidth);
+    const int iconExtent = style.pixelMetric(ZStyle::PM_ListIconExtent);
+    const int textPadding = style.pixelMetric(ZStyle::PM_ListTextPadding);
     int iconColumns = 0;
     for (const Column& c : columns_) iconColumns += c.icon ? 1 : 0;
     const int textColumns = columnCount() - iconColumns;
-    const int textSpace = std::max(0, rect.width() - iconColumns * IconColumnWidth);
+    const int textSpace = std::max(0, rect.width() - iconColumns * iconColumnWidth);
 
     const QFontMetrics fm(p.font());
     int x = rect.x();
     int textSeen = 0;
     for (const Column& c : columns_) {
         if (c.icon) {
-            const QRect slot(x, rect.y(), IconColumnWidth, rect.height());
-            const int extent = std::min(IconExtent, rect.height());
+            const QRect slot(x, rect.y(), iconColumnWidth, rect.height());
+            const int extent = std::min(iconExtent, rect.height());
             drawIcon(p,
                      QRect(slot.x() + (slot.width() - extent) / 2,
                            slot.y() + (slot.height() - extent) / 2, extent, extent),
                      c.pixmap);
-            x += IconColumnWidth;
+            x += iconColumnWidth;
             continue;
         }
         // Text columns share what the icons leave; the last takes the rest.
         ++textSeen;
         const int width = textSeen == textColumns ? rect.right() + 1 - x : textSpace / textColumns;
-        QRect area(x + TextPadding, rect.y(), width - 2 * TextPadding, rect.height());
+        QRect area(x + textPadding, rect.y(), width - 2 * textPadding, rect.height());
         x += width;
         if (c.subItems.empty() || area.width() <= 0) continue;
         const SubItem& first = c.subItems.front();
         if (!first.pixmap.isNull()) {
-            const int extent = std::min(IconExtent, rect.height());
+            const int extent = std::min(iconExtent, rect.height());
             drawIcon(p, QRect(area.x(), area.y() + (area.height() - extent) / 2, extent, extent),
                      first.pixmap);
-            area = area.adjusted(extent + TextPadding, 0, 0, 0);
+            area = area.adjusted(extent + textPadding, 0, 0, 0);
             if (area.width() <= 0) continue;
         }
         p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,

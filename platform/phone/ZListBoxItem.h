@@ -60,10 +60,6 @@ public:
 
     void paint(QPainter& p, const QRect& rect, bool highlighted) const override;
 
-    // Width of an icon column and the largest icon drawn in it unscaled.
-    static constexpr int IconColumnWidth = 26;
-    static constexpr int IconExtent = 20;
-
 private:
     struct SubItem {
         QString text;

@@ -11,7 +11,7 @@ const QMetaObject* ZMainWidget::staticMetaObject() {
 
 ZMainWidget::ZMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent, const char* name, WFlags f)
     : QWidget(parent, name, f | WType_TopLevel), header_(header) {
-    setBackgroundColor(ZStyle::windowBackground());
+    setBackgroundColor(style().color(ZStyle::Window));
 }
 
 void ZMainWidget::setMainWidgetTitle(const QString& title) {
@@ -20,16 +20,18 @@ void ZMainWidget::setMainWidgetTitle(const QString& title) {
 }
 
 QRect ZMainWidget::headerRect() const {
-    return header_ == ZHeader::NONE ? QRect(0, 0, width(), 0) : QRect(0, 0, width(), HeaderHeight);
+    return QRect(0, 0, width(),
+                 header_ == ZHeader::NONE ? 0 : style().pixelMetric(ZStyle::PM_HeaderHeight));
 }
 
 QRect ZMainWidget::softKeyRect() const {
-    return QRect(0, height() - SoftKeyHeight, width(), SoftKeyHeight);
+    const int h = style().pixelMetric(ZStyle::PM_SoftKeyBarHeight);
+    return QRect(0, height() - h, width(), h);
 }
 
 QRect ZMainWidget::contentRect() const {
     const int top = headerRect().height();
-    return QRect(0, top, width(), height() - top - SoftKeyHeight);
+    return QRect(0, top, width(), softKeyRect().top() - top);
 }
 
 void ZMainWidget::setContentWidget(QWidget* w) {
@@ -59,14 +61,15 @@ void ZMainWidget::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
     const QRect head = headerRect();
     if (!head.isEmpty()) {
-        ZStyle::paintBar(p, head, ZStyle::headerTop(), ZStyle::headerBottom());
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(ZStyle::headerText());
-        p.drawText(head.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
-                   title_);
+        ZStyle::paintBar(p, head, style().color(ZStyle::HeaderTop),
+                         style().color(ZStyle::HeaderBottom));
+        p.setFont(style().font(ZStyle::TitleFont));
+        p.setPen(style().color(ZStyle::HeaderText));
+        const int margin = style().pixelMetric(ZStyle::PM_HeaderTextMargin);
+        p.drawText(head.adjusted(margin, 0, -margin, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, title_);
     }
     // The soft-key area is drawn empty; a soft-key bar placed there covers it.
-    ZStyle::paintBar(p, softKeyRect(), ZStyle::barTop(), ZStyle::barBottom());
+    ZStyle::paintBar(p, softKeyRect(), style().color(ZStyle::BarTop),
+                     style().color(ZStyle::BarBottom));
 }

@@ -4,7 +4,6 @@
 #include "QString.h"
 #include "QWidget.h"
 #include "ZHeader.h"
-#include "ZStyle.h"
 
 class ZSoftKey;
 
@@ -14,10 +13,6 @@ class ZSoftKey;
 class ZMainWidget : public QWidget {
     Q_OBJECT
 public:
-    // The areas' heights, as ZStyle sets them.
-    static constexpr int HeaderHeight = ZStyle::HeaderHeight;
-    static constexpr int SoftKeyHeight = ZStyle::SoftKeyBarHeight;
-
     ZMainWidget(ZHeader::HEADER_TYPE header, QWidget* parent = nullptr, const char* name = nullptr,
                 WFlags f = 0);
 

@@ -15,12 +15,12 @@ using phonetk::TextLayout;
 
 namespace {
 
-constexpr int TitleHeight = ZStyle::HeaderHeight;
-constexpr int Margin = 8;
-constexpr int IconGap = 8;
-constexpr int KeyBarHeight = ZStyle::SoftKeyBarHeight;
 constexpr int TallText = 100000;  // height limit when measuring wrapped text
-constexpr int ScrollBarWidth = 3;
+
+int metric(ZStyle::Metric m) { return ZStyle::current().pixelMetric(m); }
+int titleHeight() { return metric(ZStyle::PM_HeaderHeight); }
+int margin() { return metric(ZStyle::PM_MessageMargin); }
+int keyBarHeight() { return metric(ZStyle::PM_SoftKeyBarHeight); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ const QMetaObject* ZMessageDlg::staticMetaObject() {
 ZMessageDlg::ZMessageDlg(const QString& title, const QString& text, MessageDlgType type,
                          int timeout, QWidget* parent, const char* name, bool modal, WFlags f)
     : QDialog(parent, name, modal, f), title_(title), text_(text), type_(type), timeout_(timeout) {
-    setBackgroundColor(ZStyle::windowBackground());
+    setBackgroundColor(style().color(ZStyle::Window));
     place();
 }
 
@@ -82,26 +82,28 @@ QSize ZMessageDlg::iconSize() const {
     const int w = icon_.width();
     const int h = icon_.height();
     const int longest = std::max(w, h);
-    if (longest <= MaxIconSize) return QSize(w, h);
-    return QSize(std::max(1, w * MaxIconSize / longest), std::max(1, h * MaxIconSize / longest));
+    const int maxIcon = metric(ZStyle::PM_MessageMaxIconSize);
+    if (longest <= maxIcon) return QSize(w, h);
+    return QSize(std::max(1, w * maxIcon / longest), std::max(1, h * maxIcon / longest));
 }
 
 // Where the text goes, for a box of this width (its height is the text's).
 QRect ZMessageDlg::textArea(int boxWidth) const {
     const QSize is = iconSize();
-    const int left = Margin + (is.width() > 0 ? is.width() + IconGap : 0);
-    const int width = std::max(1, boxWidth - left - Margin);
+    const int left =
+        margin() + (is.width() > 0 ? is.width() + metric(ZStyle::PM_MessageIconGap) : 0);
+    const int width = std::max(1, boxWidth - left - margin());
     const QRect measured = QFontMetrics(font()).boundingRect(QRect(0, 0, width, TallText),
                                                              Qt::WordBreak | Qt::AlignLeft, text_);
-    return QRect(left, TitleHeight + Margin, width, measured.height());
+    return QRect(left, titleHeight() + margin(), width, measured.height());
 }
 
 QSize ZMessageDlg::sizeHint() const {
     const QSize screen = ZStyle::screenSize();
     const int content = std::max(textArea(screen.width()).height(), iconSize().height());
-    const int h = TitleHeight + Margin + content + Margin + KeyBarHeight;
+    const int h = titleHeight() + margin() + content + margin() + keyBarHeight();
     // The window's title bar stays in sight above the box.
-    return QSize(screen.width(), std::min(h, screen.height() - ZStyle::HeaderHeight));
+    return QSize(screen.width(), std::min(h, screen.height() - titleHeight()));
 }
 
 std::vector<QString> ZMessageDlg::wrappedLines() const {
@@ -116,7 +118,7 @@ std::vector<QString> ZMessageDlg::wrappedLines() const {
 int ZMessageDlg::lineCount() const { return static_cast<int>(wrappedLines().size()); }
 
 int ZMessageDlg::textRoom() const {
-    return std::max(0, height() - KeyBarHeight - Margin - (TitleHeight + Margin));
+    return std::max(0, height() - keyBarHeight() - margin() - (titleHeight() + margin()));
 }
 
 int ZMessageDlg::visibleLineCount() const {
@@ -140,18 +142,18 @@ void ZMessageDlg::show() {
 
 void ZMessageDlg::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
-    const QRect title(0, 0, width(), TitleHeight);
-    ZStyle::paintBar(p, title, ZStyle::headerTop(), ZStyle::headerBottom());
-    QFont bold = font();
-    bold.setBold(true);
+    const QRect title(0, 0, width(), titleHeight());
+    const ZStyle& st = style();
+    ZStyle::paintBar(p, title, st.color(ZStyle::HeaderTop), st.color(ZStyle::HeaderBottom));
+    const QFont bold = st.font(ZStyle::TitleFont);
     p.setFont(bold);
-    p.setPen(ZStyle::headerText());
-    const QRect titleText = title.adjusted(Margin, 0, -Margin, 0);
+    p.setPen(st.color(ZStyle::HeaderText));
+    const QRect titleText = title.adjusted(margin(), 0, -margin(), 0);
     p.drawText(titleText, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
                QFontMetrics(bold).elidedText(title_, titleText.width()));
 
-    const QRect keys(0, height() - KeyBarHeight, width(), KeyBarHeight);
-    const QRect body(0, TitleHeight, width(), keys.y() - TitleHeight);
+    const QRect keys(0, height() - keyBarHeight(), width(), keyBarHeight());
+    const QRect body(0, titleHeight(), width(), keys.y() - titleHeight());
     QRect text = textArea(width());
     const QSize is = iconSize();
     const std::vector<QString> lines = wrappedLines();
@@ -164,18 +166,18 @@ void ZMessageDlg::paintEvent(QPaintEvent*) {
         text =
             QRect(text.x(), text.y() + (content - text.height()) / 2, text.width(), text.height());
     }
-    text = text & body.adjusted(0, 0, 0, -Margin);
+    text = text & body.adjusted(0, 0, 0, -margin());
     if (!icon_.isNull()) {
-        const int iconTop =
-            scrolls ? TitleHeight + Margin : TitleHeight + Margin + (content - is.height()) / 2;
-        const QRect iconRect(Margin, iconTop, is.width(), is.height());
+        const int iconTop = scrolls ? titleHeight() + margin()
+                                    : titleHeight() + margin() + (content - is.height()) / 2;
+        const QRect iconRect(margin(), iconTop, is.width(), is.height());
         if (is == icon_.size())
             p.drawPixmap(iconRect.topLeft(), icon_);
         else
             p.drawPixmap(iconRect, icon_);
     }
     p.setFont(font());
-    p.setPen(ZStyle::text());
+    p.setPen(st.color(ZStyle::Text));
     if (!scrolls) {
         p.drawText(text, Qt::WordBreak | Qt::AlignLeft | Qt::AlignTop, text_);
     } else {
@@ -187,18 +189,19 @@ void ZMessageDlg::paintEvent(QPaintEvent*) {
                        lines[static_cast<size_t>(first + k)]);
         }
         // Which part of the text is in view, along the right edge.
-        const QRect track(width() - Margin / 2 - ScrollBarWidth, text.y(), ScrollBarWidth,
+        const int barWidth = st.pixelMetric(ZStyle::PM_MessageScrollBarWidth);
+        const QRect track(width() - margin() / 2 - barWidth, text.y(), barWidth,
                           shown * fm.lineSpacing());
-        const QColor f = ZStyle::frame();
-        p.fillRect(track, ZStyle::scrollTrack());
-        const int length = std::max(8, track.height() * shown / total);
+        p.fillRect(track, st.color(ZStyle::ScrollTrack));
+        const int length = std::max(st.pixelMetric(ZStyle::PM_MessageScrollThumbMinLength),
+                                    track.height() * shown / total);
         const int y = track.y() + (track.height() - length) * first / (total - shown);
-        p.fillRect(QRect(track.x(), y, ScrollBarWidth, length), f);
+        p.fillRect(QRect(track.x(), y, barWidth, length), st.color(ZStyle::ScrollThumb));
     }
 
     // The frame: the sides and the top, under the title strip's edge.
-    p.setPen(ZStyle::frame());
-    p.drawRect(QRect(0, 0, width(), height() - KeyBarHeight));
+    p.setPen(st.color(ZStyle::Frame));
+    p.drawRect(QRect(0, 0, width(), height() - keyBarHeight()));
     ZSoftKey::paintKeyBar(p, keys, leftKeyText(), rightKeyText());
 }
 
@@ -238,7 +241,7 @@ void ZMessageDlg::keyPressEvent(QKeyEvent* e) {
 
 void ZMessageDlg::mousePressEvent(QMouseEvent* e) {
     e->accept();
-    const QRect keys(0, height() - KeyBarHeight, width(), KeyBarHeight);
+    const QRect keys(0, height() - keyBarHeight(), width(), keyBarHeight());
     if (!keys.contains(e->pos())) return;
     pressKey(e->x() < width() / 2);
 }

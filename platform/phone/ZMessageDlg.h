@@ -30,8 +30,6 @@ class ZMessageDlg : public QDialog {
 public:
     enum MessageDlgType { TypeOK = 0, TypeYesNo = 1, TypeConfirm = 2 };
 
-    static constexpr int MaxIconSize = 48;
-
     // timeout: seconds after which the box would close by itself; 0 waits for
     // the user. This toolkit has no timers, so every box waits for the user.
     ZMessageDlg(const QString& title, const QString& text, MessageDlgType type, int timeout,
@@ -44,7 +42,7 @@ public:
 
     void setTitle(const QString& title);
     void setText(const QString& text);
-    // Drawn left of the text, scaled down to MaxIconSize when larger. A null
+    // Drawn left of the text, scaled down to the style's PM_MessageMaxIconSize when larger. A null
     // pixmap removes the icon.
     void setIcon(const QPixmap& icon);
     QPixmap icon() const { return icon_; }

@@ -15,9 +15,6 @@ namespace {
 
 constexpr QSignal<"textChanged()"> textChangedSignal;
 
-constexpr int CursorWidth = 2;
-constexpr int HintColumns = 16;  // characters wide, for layouts
-
 bool printable(const QString& s) {
     if (s.isEmpty()) return false;
     for (int i = 0; i < s.length(); ++i) {
@@ -38,9 +35,14 @@ const QMetaObject* ZMultiLineEdit::staticMetaObject() {
 }
 
 ZMultiLineEdit::ZMultiLineEdit(QWidget* parent, bool underline, int rows, const char* name)
-    : QWidget(parent, name), underline_(underline), rows_(std::max(1, rows)) {
+    : QWidget(parent, name),
+      underline_(underline),
+      rows_(std::max(1, rows)),
+      margin_(style().pixelMetric(ZStyle::PM_EditCellMargin)),
+      baselineRatio_(defaultBaselineRatio()),
+      rowHeight_(style().pixelMetric(ZStyle::PM_EditRowHeight)) {
     setFocusPolicy(Qt::StrongFocus);
-    setBackgroundColor(ZStyle::windowBackground());
+    setBackgroundColor(style().color(ZStyle::Window));
     resize(sizeHint());
 }
 
@@ -67,7 +69,7 @@ void ZMultiLineEdit::setCellMargin(int px) {
 }
 
 void ZMultiLineEdit::setBaselineRatio(double ratio) {
-    baselineRatio_ = std::isfinite(ratio) ? std::clamp(ratio, 0.0, 1.0) : DefaultBaselineRatio;
+    baselineRatio_ = std::isfinite(ratio) ? std::clamp(ratio, 0.0, 1.0) : defaultBaselineRatio();
     update();
 }
 
@@ -80,6 +82,10 @@ void ZMultiLineEdit::setRowHeight(int px) {
 QRect ZMultiLineEdit::rowRect() const {
     const int h = std::min(rowHeight_, height());
     return QRect(0, (height() - h) / 2, width(), h);
+}
+
+double ZMultiLineEdit::defaultBaselineRatio() const {
+    return style().pixelMetric(ZStyle::PM_EditBaselinePercent) / 100.0;
 }
 
 int ZMultiLineEdit::baselineY() const {
@@ -98,7 +104,8 @@ int ZMultiLineEdit::cursorX() const { return QFontMetrics(font()).width(text_, c
 int ZMultiLineEdit::textOrigin() const { return margin_ - scroll_; }
 
 void ZMultiLineEdit::ensureCursorVisible() {
-    const int avail = std::max(1, width() - 2 * margin_ - CursorWidth);
+    const int avail =
+        std::max(1, width() - 2 * margin_ - style().pixelMetric(ZStyle::PM_EditCursorWidth));
     const int total = QFontMetrics(font()).width(text_);
     const int cx = cursorX();
     if (cx - scroll_ > avail) scroll_ = cx - avail;
@@ -116,7 +123,8 @@ void ZMultiLineEdit::changed() {
 
 QSize ZMultiLineEdit::sizeHint() const {
     const QFontMetrics fm(font());
-    return QSize(2 * margin_ + HintColumns * fm.width(U'x'), rowHeight_ * rows_);
+    return QSize(2 * margin_ + style().pixelMetric(ZStyle::PM_EditHintColumns) * fm.width(U'x'),
+                 rowHeight_ * rows_);
 }
 
 QSize ZMultiLineEdit::minimumSizeHint() const {
@@ -195,7 +203,7 @@ void ZMultiLineEdit::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(font());
     const QRect row = rowRect();
     const bool focused = hasFocus();
-    const QColor rule = focused ? ZStyle::highlight() : ZStyle::frame();
+    const QColor rule = style().color(focused ? ZStyle::Highlight : ZStyle::Frame);
     if (underline_) {
         p.fillRect(QRect(0, row.y() + row.height() - 1, width(), 1), rule);
     } else {
@@ -209,12 +217,14 @@ void ZMultiLineEdit::paintEvent(QPaintEvent*) {
                       height());
     p.setClipRect(inner & p.clipRect());
     const int base = baselineY();
-    p.setPen(ZStyle::text());
+    p.setPen(style().color(ZStyle::Text));
     p.drawText(textOrigin(), base, text_);
     if (focused) {
         const int top = std::max(row.y(), base - fm.ascent());
         const int bottom = std::min(row.y() + row.height() - 1, base + fm.descent());
-        p.fillRect(QRect(textOrigin() + cursorX(), top, CursorWidth, bottom - top), ZStyle::text());
+        p.fillRect(QRect(textOrigin() + cursorX(), top,
+                         style().pixelMetric(ZStyle::PM_EditCursorWidth), bottom - top),
+                   style().color(ZStyle::Text));
     }
     p.restore();
 }

@@ -14,22 +14,21 @@
 // that it travels on to the window. A mouse press gives the field the focus
 // and puts the cursor at the nearest character gap.
 //
-// The look is set with three values:
-//   setCellMargin(px)       blank space left and right of the text (default 3)
+// The look is set with three values (their defaults come from the style):
+//   setCellMargin(px)       blank space left and right of the text
+//                           (PM_EditCellMargin, 3 in the phone look)
 //   setBaselineRatio(r)     where the text's baseline sits in the row, as a
-//                           fraction of the row height from its top (default
-//                           0.75); the text is always kept inside the row
-//   setRowHeight(px)        height of the ruled row (default 22); a row taller
-//                           than the field is cut to the field's height
+//                           fraction of the row height from its top
+//                           (PM_EditBaselinePercent, 0.75 in the phone look);
+//                           the text is always kept inside the row
+//   setRowHeight(px)        height of the ruled row (PM_EditRowHeight, 22 in
+//                           the phone look); a row taller than the field is
+//                           cut to the field's height
 //
 // Signal: "textChanged()" whenever the text changes.
 class ZMultiLineEdit : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int DefaultCellMargin = 3;
-    static constexpr double DefaultBaselineRatio = 0.75;
-    static constexpr int DefaultRowHeight = 22;
-
     // underline: draw the rule under the row (else a frame around the field).
     // rows: how many rows tall the field asks to be in layouts; it edits one
     // line whatever the value.
@@ -72,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    double defaultBaselineRatio() const;
     int baselineY() const;
     int cursorX() const;  // in text coordinates (from the first character)
     void ensureCursorVisible();
@@ -83,7 +83,7 @@ private:
     bool edited_ = false;
     bool underline_;
     int rows_;
-    int margin_ = DefaultCellMargin;
-    double baselineRatio_ = DefaultBaselineRatio;
-    int rowHeight_ = DefaultRowHeight;
+    int margin_;
+    double baselineRatio_;
+    int rowHeight_;
 };

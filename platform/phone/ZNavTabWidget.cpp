@@ -12,9 +12,6 @@ namespace {
 
 constexpr QSignal<"currentChanged(QWidget*)", QWidget*> currentChangedSignal;
 
-constexpr int IconExtent = 20;
-constexpr int AccentHeight = 3;
-
 bool isInside(const QWidget* w, const QWidget* ancestor) {
     for (; w; w = w->isTopLevel() ? nullptr : w->parentWidget())
         if (w == ancestor) return true;
@@ -51,7 +48,7 @@ const QMetaObject* ZNavTabWidget::staticMetaObject() {
 
 ZNavTabWidget::ZNavTabWidget(QWidget* parent, const char* name, ZSkinService::WidgetClsID clsId)
     : QWidget(parent, name), skin_(clsId) {
-    setBackgroundColor(ZStyle::windowBackground());
+    setBackgroundColor(style().color(ZStyle::Window));
 }
 
 ZNavTabWidget::~ZNavTabWidget() {
@@ -72,7 +69,7 @@ int ZNavTabWidget::addTab(QWidget* page, const QIconSet& icon, const QString& la
     } else {
         page->hide();
     }
-    update(QRect(0, 0, width(), TabBarHeight));
+    update(QRect(0, 0, width(), tabBarHeight()));
     return count() - 1;
 }
 
@@ -118,7 +115,7 @@ void ZNavTabWidget::switchTo(int index) {
         else
             setFocus();
     }
-    update(QRect(0, 0, width(), TabBarHeight));
+    update(QRect(0, 0, width(), tabBarHeight()));
     currentChanged(now);
 }
 
@@ -130,7 +127,7 @@ void ZNavTabWidget::pageDestroyed() {
         if (static_cast<QObject*>(tabs_[static_cast<size_t>(i)].page) == dying) gone = i;
     if (gone < 0) return;
     tabs_.erase(tabs_.begin() + gone);
-    update(QRect(0, 0, width(), TabBarHeight));
+    update(QRect(0, 0, width(), tabBarHeight()));
     if (gone < current_) {
         --current_;
         return;
@@ -147,21 +144,23 @@ void ZNavTabWidget::pageDestroyed() {
     currentChanged(now);
 }
 
+int ZNavTabWidget::tabBarHeight() const { return style().pixelMetric(ZStyle::PM_TabBarHeight); }
+
 QRect ZNavTabWidget::tabRect(int index) const {
     if (index < 0 || index >= count()) return QRect();
     const int left = index * width() / count();
     const int right = (index + 1) * width() / count();
-    return QRect(left, 0, right - left, TabBarHeight);
+    return QRect(left, 0, right - left, tabBarHeight());
 }
 
 QRect ZNavTabWidget::pageRect() const {
-    return QRect(0, TabBarHeight, width(), std::max(0, height() - TabBarHeight));
+    return QRect(0, tabBarHeight(), width(), std::max(0, height() - tabBarHeight()));
 }
 
 QSize ZNavTabWidget::sizeHint() const {
     int h = 0;
     for (const Tab& t : tabs_) h = std::max(h, t.page->sizeHint().height());
-    return QSize(ZStyle::ScreenWidth, TabBarHeight + h);
+    return QSize(ZStyle::ScreenWidth, tabBarHeight() + h);
 }
 
 void ZNavTabWidget::resizeEvent(QResizeEvent*) {
@@ -170,9 +169,13 @@ void ZNavTabWidget::resizeEvent(QResizeEvent*) {
 
 void ZNavTabWidget::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
-    const QRect bar(0, 0, width(), TabBarHeight);
-    p.fillRect(bar, ZStyle::tabBar());
-    p.setPen(ZStyle::frame());
+    const QRect bar(0, 0, width(), tabBarHeight());
+    const ZStyle& st = style();
+    const int accent = st.pixelMetric(ZStyle::PM_TabAccentHeight);
+    const int padding = st.pixelMetric(ZStyle::PM_TabPadding);
+    const int iconGap = st.pixelMetric(ZStyle::PM_TabIconGap);
+    p.fillRect(bar, st.color(ZStyle::TabBar));
+    p.setPen(st.color(ZStyle::Frame));
     p.drawLine(0, bar.bottom(), width() - 1, bar.bottom());
 
     const QFontMetrics fm(font());
@@ -183,24 +186,25 @@ void ZNavTabWidget::paintEvent(QPaintEvent*) {
         if (current) {
             // The current tab opens into its page: page-coloured, no line
             // below, a coloured strip on top.
-            p.fillRect(r, ZStyle::windowBackground());
-            p.fillRect(QRect(r.x(), 0, r.width(), AccentHeight), ZStyle::highlight());
-            p.setPen(ZStyle::frame());
+            p.fillRect(r, st.color(ZStyle::Window));
+            p.fillRect(QRect(r.x(), 0, r.width(), accent), st.color(ZStyle::Highlight));
+            p.setPen(st.color(ZStyle::Frame));
             if (r.left() > 0) p.drawLine(r.left(), 0, r.left(), r.bottom());
             if (r.right() < width() - 1) p.drawLine(r.right(), 0, r.right(), r.bottom());
         }
 
         const QPixmap icon = t.icon.pixmap();
-        const QRect area = r.adjusted(4, AccentHeight, -4, -1);
-        QRect iconBox = icon.isNull() ? QRect() : iconTarget(icon, IconExtent);
+        const QRect area = r.adjusted(padding, accent, -padding, -1);
+        QRect iconBox =
+            icon.isNull() ? QRect() : iconTarget(icon, st.pixelMetric(ZStyle::PM_TabIconExtent));
         QString label;
         int labelWidth = 0;
         if (!t.label.isEmpty()) {
-            const int room = area.width() - (iconBox.isEmpty() ? 0 : iconBox.width() + 4);
+            const int room = area.width() - (iconBox.isEmpty() ? 0 : iconBox.width() + iconGap);
             label = fm.elidedText(t.label, std::max(0, room));
             labelWidth = fm.width(label);
         }
-        const int gap = !iconBox.isEmpty() && labelWidth > 0 ? 4 : 0;
+        const int gap = !iconBox.isEmpty() && labelWidth > 0 ? iconGap : 0;
         const int total = iconBox.width() + gap + labelWidth;
         int x = area.x() + std::max(0, (area.width() - total) / 2);
         if (!iconBox.isEmpty()) {
@@ -213,7 +217,7 @@ void ZNavTabWidget::paintEvent(QPaintEvent*) {
             x += iconBox.width() + gap;
         }
         if (labelWidth > 0) {
-            p.setPen(ZStyle::text());
+            p.setPen(st.color(ZStyle::Text));
             p.drawText(QRect(x, area.y(), labelWidth, area.height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, label);
         }
@@ -232,7 +236,7 @@ void ZNavTabWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void ZNavTabWidget::mousePressEvent(QMouseEvent* e) {
-    if (e->y() < 0 || e->y() >= TabBarHeight) {
+    if (e->y() < 0 || e->y() >= tabBarHeight()) {
         e->ignore();
         return;
     }

@@ -6,10 +6,9 @@
 #include "QString.h"
 #include "QWidget.h"
 #include "ZSkinService.h"
-#include "ZStyle.h"
 
 // Pages under a row of tabs: the phone's way of putting several lists in
-// one window. The tabs run along the top (TabBarHeight pixels), each
+// one window. The tabs run along the top (the style's PM_TabBarHeight), each
 // showing its icon and label (the icon alone, centred, when the label is
 // empty); the current page fills the rest and the other pages are hidden.
 //
@@ -27,8 +26,6 @@
 class ZNavTabWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int TabBarHeight = ZStyle::TabBarHeight;
-
     explicit ZNavTabWidget(QWidget* parent, const char* name = nullptr,
                            ZSkinService::WidgetClsID clsId = ZSkinService::clsNavTab);
     ~ZNavTabWidget() override;
@@ -78,6 +75,7 @@ protected:
     void pageDestroyed();
 
 private:
+    int tabBarHeight() const;
     struct Tab {
         QWidget* page;
         QIconSet icon;

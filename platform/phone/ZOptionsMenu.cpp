@@ -19,17 +19,6 @@ constexpr QSignal<"hidden()"> hiddenSignal;
 constexpr QSignal<"activated(int)", int> activatedSignal;
 constexpr QSignal<"highlighted(int)", int> highlightedSignal;
 
-constexpr int Border = 1;  // the frame line
-constexpr int Pad = 2;     // between the frame and the first/last item
-constexpr int SeparatorHeight = 7;
-constexpr int IconLeft = 5;  // icon column: margin, icon, gap
-constexpr int IconGap = 6;
-constexpr int TextLeftNoIcons = 10;
-constexpr int ArrowColumn = 16;
-constexpr int TextRight = 10;
-constexpr int MinWidth = 110;
-constexpr int SubmenuOverlap = 12;
-
 // Carries the slots bound to one item with connectItem().
 class ItemSignal : public QObject {
     Q_OBJECT
@@ -70,8 +59,11 @@ const QMetaObject* ZOptionsMenu::staticMetaObject() {
 
 ZOptionsMenu::ZOptionsMenu(QRect& rect, QWidget* parent, const char* name, WFlags f,
                            ZSkinService::WidgetClsID cls)
-    : QWidget(parent, name, f | WType_TopLevel | WType_Popup), area_(rect), cls_(cls) {
-    setBackgroundColor(ZStyle::windowBackground());
+    : QWidget(parent, name, f | WType_TopLevel | WType_Popup),
+      area_(rect),
+      cls_(cls),
+      spacing_(style().pixelMetric(ZStyle::PM_MenuItemSpacing)) {
+    setBackgroundColor(style().color(ZStyle::Window));
 }
 
 ZOptionsMenu::~ZOptionsMenu() {
@@ -311,23 +303,23 @@ void ZOptionsMenu::openSubmenuAt(int index) {
     child_ = sub;
     sub->current_ = sub->nextSelectable(-1, 1);
 
-    const QRect area = sub->area_.isValid()
-                           ? sub->area_
-                           : QRect(0, 0, qApp->screenSize().width(),
-                                   qApp->screenSize().height() - ZStyle::SoftKeyBarHeight);
+    const QRect area = sub->area_.isValid() ? sub->area_ : sub->defaultArea();
     const QSize s = sub->sizeHint().boundedTo(area.size());
-    int left = x() + width() - SubmenuOverlap;
+    int left = x() + width() - style().pixelMetric(ZStyle::PM_MenuSubmenuOverlap);
     left = std::max(area.left(), std::min(left, area.left() + area.width() - s.width()));
-    int top = y() + itemRect(index).y() - Border - Pad;
+    int top = y() + itemRect(index).y() - style().pixelMetric(ZStyle::PM_MenuFrameWidth) -
+              style().pixelMetric(ZStyle::PM_MenuPadding);
     top = std::max(area.top(), std::min(top, area.top() + area.height() - s.height()));
     sub->showAt(QRect(QPoint(left, top), s));
 }
 
+QRect ZOptionsMenu::defaultArea() const {
+    return QRect(0, 0, qApp->screenSize().width(),
+                 qApp->screenSize().height() - style().pixelMetric(ZStyle::PM_SoftKeyBarHeight));
+}
+
 void ZOptionsMenu::placeAsRoot() {
-    const QRect area = area_.isValid()
-                           ? area_
-                           : QRect(0, 0, qApp->screenSize().width(),
-                                   qApp->screenSize().height() - ZStyle::SoftKeyBarHeight);
+    const QRect area = area_.isValid() ? area_ : defaultArea();
     const QSize s = sizeHint().boundedTo(area.size());
     setGeometry(QRect(QPoint(area.left(), area.top() + area.height() - s.height()), s));
 }
@@ -434,16 +426,18 @@ void ZOptionsMenu::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
 // ---- geometry and painting ----
 
 int ZOptionsMenu::itemHeight(const Item& item) const {
-    if (item.separator) return SeparatorHeight;
-    const int content = std::max(QFontMetrics(font()).height(), hasIcons() ? IconSize : 0);
+    if (item.separator) return style().pixelMetric(ZStyle::PM_MenuSeparatorHeight);
+    const int icon = hasIcons() ? style().pixelMetric(ZStyle::PM_MenuIconSize) : 0;
+    const int content = std::max(QFontMetrics(font()).height(), icon);
     return content + spacing_;
 }
 
 QRect ZOptionsMenu::itemRect(int index) const {
     if (index < 0 || index >= count()) return QRect();
-    int y = Border + Pad;
+    const int border = style().pixelMetric(ZStyle::PM_MenuFrameWidth);
+    int y = border + style().pixelMetric(ZStyle::PM_MenuPadding);
     for (int i = 0; i < index; ++i) y += itemHeight(items_[i]);
-    return QRect(Border, y, width() - 2 * Border, itemHeight(items_[index]));
+    return QRect(border, y, width() - 2 * border, itemHeight(items_[index]));
 }
 
 int ZOptionsMenu::indexAt(const QPoint& pos) const {
@@ -454,55 +448,81 @@ int ZOptionsMenu::indexAt(const QPoint& pos) const {
 
 QSize ZOptionsMenu::sizeHint() const {
     const QFontMetrics fm(font());
+    const ZStyle& st = style();
+    const int border = st.pixelMetric(ZStyle::PM_MenuFrameWidth);
     int textWidth = 0;
-    int h = 2 * (Border + Pad);
+    int h = 2 * (border + st.pixelMetric(ZStyle::PM_MenuPadding));
     for (const Item& it : items_) {
         h += itemHeight(it);
         if (!it.separator) textWidth = std::max(textWidth, fm.width(it.text));
     }
-    const int left = hasIcons() ? IconLeft + IconSize + IconGap : TextLeftNoIcons;
-    const int right = (hasSubmenus() ? ArrowColumn : 0) + TextRight;
-    return QSize(std::max(MinWidth, 2 * Border + left + textWidth + right), h);
+    const int left = textLeft();
+    const int right = (hasSubmenus() ? st.pixelMetric(ZStyle::PM_MenuArrowColumn) : 0) +
+                      st.pixelMetric(ZStyle::PM_MenuTextRightMargin);
+    return QSize(
+        std::max(st.pixelMetric(ZStyle::PM_MenuMinWidth), 2 * border + left + textWidth + right),
+        h);
+}
+
+int ZOptionsMenu::textLeft() const {
+    const ZStyle& st = style();
+    if (!hasIcons()) return st.pixelMetric(ZStyle::PM_MenuTextMargin);
+    return st.pixelMetric(ZStyle::PM_MenuIconMargin) + st.pixelMetric(ZStyle::PM_MenuIconSize) +
+           st.pixelMetric(ZStyle::PM_MenuIconGap);
 }
 
 void ZOptionsMenu::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
     const QFontMetrics fm(font());
-    const bool icons = hasIcons();
-    const int textLeft = icons ? IconLeft + IconSize + IconGap : TextLeftNoIcons;
-    const int arrows = hasSubmenus() ? ArrowColumn : 0;
+    const ZStyle& st = style();
+    const int border = st.pixelMetric(ZStyle::PM_MenuFrameWidth);
+    const int textLeft = this->textLeft();
+    const int textRight = st.pixelMetric(ZStyle::PM_MenuTextRightMargin);
+    const int arrowColumn = st.pixelMetric(ZStyle::PM_MenuArrowColumn);
+    const int arrows = hasSubmenus() ? arrowColumn : 0;
+    const int arrowSize = st.pixelMetric(ZStyle::PM_MenuArrowSize);
+    const int iconLeft = st.pixelMetric(ZStyle::PM_MenuIconMargin);
+    const int iconSize = st.pixelMetric(ZStyle::PM_MenuIconSize);
+    const int separatorInset = st.pixelMetric(ZStyle::PM_MenuSeparatorInset);
+    const int hInset = st.pixelMetric(ZStyle::PM_MenuHighlightHInset);
+    const int vInset = st.pixelMetric(ZStyle::PM_MenuHighlightVInset);
 
     for (int i = 0; i < count(); ++i) {
         const Item& it = items_[i];
         const QRect r = itemRect(i);
         if (it.separator) {
             const int y = r.y() + r.height() / 2;
-            p.fillRect(QRect(r.x() + 6, y, r.width() - 12, 1), ZStyle::frame().light(140));
+            p.fillRect(QRect(r.x() + separatorInset, y, r.width() - 2 * separatorInset, 1),
+                       st.color(ZStyle::Separator));
             continue;
         }
         const bool lit = i == current_ && selectable(i);
-        if (lit) p.fillRect(r.adjusted(2, 1, -2, -1), ZStyle::highlight());
+        if (lit)
+            p.fillRect(r.adjusted(hInset, vInset, -hInset, -vInset), st.color(ZStyle::Highlight));
         if (!it.icon.isNull()) {
-            const QRect iconRect(r.x() + IconLeft, r.y() + (r.height() - IconSize) / 2, IconSize,
-                                 IconSize);
-            if (it.icon.width() == IconSize && it.icon.height() == IconSize)
+            const QRect iconRect(r.x() + iconLeft, r.y() + (r.height() - iconSize) / 2, iconSize,
+                                 iconSize);
+            if (it.icon.width() == iconSize && it.icon.height() == iconSize)
                 p.drawPixmap(iconRect.topLeft(), it.icon);
             else
                 p.drawPixmap(iconRect, it.icon);
         }
-        p.setPen(!it.enabled ? ZStyle::frame() : (lit ? ZStyle::highlightText() : ZStyle::text()));
+        p.setPen(st.color(!it.enabled ? ZStyle::DisabledText
+                                      : (lit ? ZStyle::HighlightText : ZStyle::Text)));
         const QRect textRect(r.x() + textLeft, r.y(),
-                             r.width() - textLeft - arrows - TextRight + Border, r.height());
+                             r.width() - textLeft - arrows - textRight + border, r.height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
                    fm.elidedText(it.text, textRect.width()));
         if (liveSubmenu(i)) {
             // A small triangle pointing right.
-            const int ax = r.x() + r.width() - ArrowColumn + 2;
+            const int ax =
+                r.x() + r.width() - arrowColumn + st.pixelMetric(ZStyle::PM_MenuArrowMargin);
             const int cy = r.y() + r.height() / 2;
-            for (int k = 0; k < 4; ++k)
-                p.fillRect(QRect(ax + k, cy - 3 + k, 1, 7 - 2 * k), p.pen());
+            for (int k = 0; k < arrowSize; ++k)
+                p.fillRect(QRect(ax + k, cy - (arrowSize - 1) + k, 1, 2 * arrowSize - 1 - 2 * k),
+                           p.pen());
         }
     }
-    p.setPen(ZStyle::frame());
-    p.drawRect(rect());
+    p.setPen(st.color(ZStyle::Frame));
+    for (int i = 0; i < border; ++i) p.drawRect(rect().adjusted(i, i, -i, -i));
 }

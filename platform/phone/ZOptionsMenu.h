@@ -10,8 +10,9 @@
 #include "QWidget.h"
 #include "ZSkinService.h"
 
-// An options menu: a popup window of items (an optional 20-pixel icon and a
-// text), separators and submenus, opened from a soft key.
+// An options menu: a popup window of items (an optional icon, PM_MenuIconSize
+// pixels square in the style, and a text), separators and submenus, opened
+// from a soft key.
 //
 // The menu is a window of its own (top-level and popup); its parent owns it.
 // The root menu appears at the bottom-left of its area, just above the
@@ -44,9 +45,6 @@
 class ZOptionsMenu : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int IconSize = 20;
-    static constexpr int DefaultItemSpacing = 6;
-
     // rect: where the menu may appear; an empty rectangle means the screen
     // above the soft-key bar. It is read here only. f is added to
     // WType_TopLevel | WType_Popup.
@@ -55,7 +53,8 @@ public:
     ~ZOptionsMenu() override;
 
     // Inserts an item at index (-1, or an index past the end: at the end).
-    // icon, if given and not null, is copied and drawn at 20x20. enabled:
+    // icon, if given and not null, is copied and drawn at the style's icon
+    // size. enabled:
     // a disabled item is drawn grey and cannot be highlighted or chosen.
     // id < 0 picks an unused id. Returns the id.
     int insertItem(const QString& text, ZOptionsMenu* submenu = nullptr,
@@ -72,7 +71,8 @@ public:
     void setItemEnabled(int id, bool enabled);
     bool isItemEnabled(int id) const;
 
-    // Extra height of every item, shared above and below its content.
+    // Extra height of every item, shared above and below its content (the
+    // style's PM_MenuItemSpacing until set).
     void setItemSpacing(int spacing);
     int itemSpacing() const { return spacing_; }
 
@@ -134,6 +134,10 @@ private:
     void openSubmenuAt(int index);
     void showAt(const QRect& geometry);
     void placeAsRoot();
+    // Where a menu opens when it was given no rectangle: above the soft-key bar.
+    QRect defaultArea() const;
+    // Where the texts of the items start.
+    int textLeft() const;
     int itemHeight(const Item& item) const;
     int indexAt(const QPoint& pos) const;
     bool hasIcons() const;
@@ -144,7 +148,7 @@ private:
     std::vector<Item> items_;
     QRect area_;
     ZSkinService::WidgetClsID cls_;
-    int spacing_ = DefaultItemSpacing;
+    int spacing_;
     int current_ = -1;
     QPointer<ZOptionsMenu> parentMenu_;
     QPointer<ZOptionsMenu> child_;

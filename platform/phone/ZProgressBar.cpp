@@ -57,16 +57,17 @@ void ZProgressBar::paintEvent(QPaintEvent*) {
     QPainter& p = painter();
     const QRect all = rect();
     const QRect inside = all.adjusted(1, 1, -1, -1);
-    p.fillRect(inside, ZStyle::windowBackground());
-    p.fillRect(inside, ZStyle::scrollTrack());
+    p.fillRect(inside, style().color(ZStyle::Window));
+    p.fillRect(inside, style().color(ZStyle::ScrollTrack));
     if (total_ > 0 && progress_ > 0) {
         const int filled =
             static_cast<int>(static_cast<long long>(inside.width()) * progress_ / total_);
-        p.fillRect(QRect(inside.x(), inside.y(), filled, inside.height()), ZStyle::highlight());
+        p.fillRect(QRect(inside.x(), inside.y(), filled, inside.height()),
+                   style().color(ZStyle::Highlight));
     }
-    p.setPen(ZStyle::frame());
+    p.setPen(style().color(ZStyle::Frame));
     p.drawRect(all);
-    p.setPen(ZStyle::highlightText());
+    p.setPen(style().color(ZStyle::HighlightText));
     p.setFont(font());
     p.drawText(all, Qt::AlignCenter | Qt::SingleLine, progressString());
 }

@@ -15,8 +15,6 @@ namespace {
 constexpr QSignal<"leftClicked()"> leftClickedSignal;
 constexpr QSignal<"rightClicked()"> rightClickedSignal;
 
-constexpr int LabelMargin = 8;
-
 }  // namespace
 
 const QMetaObject* ZSoftKey::staticMetaObject() {
@@ -139,7 +137,9 @@ bool ZSoftKey::click(KEY_IDX key) {
     return true;
 }
 
-QSize ZSoftKey::sizeHint() const { return QSize(ZStyle::screenSize().width(), BarHeight); }
+QSize ZSoftKey::sizeHint() const {
+    return QSize(ZStyle::screenSize().width(), style().pixelMetric(ZStyle::PM_SoftKeyBarHeight));
+}
 
 void ZSoftKey::keyPressEvent(QKeyEvent* e) {
     KEY_IDX key;
@@ -166,16 +166,17 @@ void ZSoftKey::mousePressEvent(QMouseEvent* e) {
 void ZSoftKey::paintEvent(QPaintEvent*) { paintKeyBar(painter(), rect(), text(LEFT), text(RIGHT)); }
 
 void ZSoftKey::paintKeyBar(QPainter& p, const QRect& r, const QString& left, const QString& right) {
-    ZStyle::paintBar(p, r, ZStyle::barTop(), ZStyle::barBottom());
-    p.fillRect(QRect(r.x(), r.y(), r.width(), 1), ZStyle::barTop().light(140));
-    QFont f = p.font();
-    f.setBold(true);
+    const ZStyle& style = ZStyle::current();
+    ZStyle::paintBar(p, r, style.color(ZStyle::BarTop), style.color(ZStyle::BarBottom));
+    p.fillRect(QRect(r.x(), r.y(), r.width(), 1), style.color(ZStyle::BarEdge));
+    const QFont f = style.font(ZStyle::SoftKeyFont);
     p.setFont(f);
-    p.setPen(ZStyle::barText());
+    p.setPen(style.color(ZStyle::BarText));
     const QFontMetrics fm(f);
-    const int half = r.width() / 2 - LabelMargin - 2;
-    const QRect leftArea(r.x() + LabelMargin, r.y(), half, r.height());
-    const QRect rightArea(r.x() + r.width() - LabelMargin - half, r.y(), half, r.height());
+    const int margin = style.pixelMetric(ZStyle::PM_SoftKeyLabelMargin);
+    const int half = r.width() / 2 - margin - style.pixelMetric(ZStyle::PM_SoftKeyLabelGap);
+    const QRect leftArea(r.x() + margin, r.y(), half, r.height());
+    const QRect rightArea(r.x() + r.width() - margin - half, r.y(), half, r.height());
     p.drawText(leftArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
                fm.elidedText(left, half));
     p.drawText(rightArea, Qt::AlignRight | Qt::AlignVCenter | Qt::SingleLine,

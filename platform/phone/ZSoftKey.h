@@ -3,7 +3,6 @@
 #include "QPointer.h"
 #include "QString.h"
 #include "QWidget.h"
-#include "ZStyle.h"
 
 class QPainter;
 class ZOptionsMenu;
@@ -29,8 +28,6 @@ public:
     enum KEY_IDX { LEFT = 0, RIGHT = 1 };
     // Kept for callers of the classic interface: every priority draws alike.
     enum TEXT_PRIORITY { PRIORITY_LOW = 0, PRIORITY_MEDIUM = 1, PRIORITY_HIGH = 2 };
-
-    static constexpr int BarHeight = ZStyle::SoftKeyBarHeight;
 
     // name: the object name (a null string for none). parent: the widget the
     // bar lives in; null takes owner. owner: the window whose keys these are.

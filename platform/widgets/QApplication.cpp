@@ -62,7 +62,7 @@ QApplication::QApplication(int& argc, char** argv, std::unique_ptr<Screen> scree
 
 void QApplication::start() {
     frame_ = QImage(screenSize().width(), screenSize().height(), QImage::Format_RGB32);
-    frame_.fill(0xff000000u);
+    frame_.fill(style_.color(ZStyle::Desktop).rgb());
     qApp = this;
     QEventLoop::installSignalHandlers();
 }
@@ -133,6 +133,11 @@ void QApplication::markDirty(const QRect& screenRect) {
 
 void QApplication::flush() { paint(); }
 
+void QApplication::setStyle(const ZStyle& style) {
+    style_ = style;
+    markDirty(QRect(QPoint(0, 0), screenSize()));
+}
+
 namespace {
 
 void paintTree(QWidget* w, QPainter& p, const QRect& clipGlobal) {
@@ -163,7 +168,7 @@ void QApplication::paint() {
     {
         QPainter p(&frame_);
         p.setClipRect(dirty);
-        p.fillRect(dirty, QColor(0, 0, 0));
+        p.fillRect(dirty, style_.color(ZStyle::Desktop));
         const auto windows = windows_;
         for (QWidget* w : windows)
             if (w->isVisible()) paintTree(w, p, dirty);

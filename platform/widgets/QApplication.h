@@ -11,6 +11,7 @@
 #include "QObject.h"
 #include "QRect.h"
 #include "QStringList.h"
+#include "ZStyle.h"
 
 class QWidget;
 namespace phonetk {
@@ -37,8 +38,8 @@ public:
     enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
 
     // The size of the phone screen the application opens.
-    static constexpr int PhoneScreenWidth = 240;
-    static constexpr int PhoneScreenHeight = 320;
+    static constexpr int PhoneScreenWidth = ZStyle::ScreenWidth;
+    static constexpr int PhoneScreenHeight = ZStyle::ScreenHeight;
 
     QApplication(int& argc, char** argv, Type type = GuiClient);
     // On a screen the caller opened (a test's screen that fails on purpose).
@@ -70,6 +71,12 @@ public:
     const QImage& frame() const { return frame_; }
     // Paints what is marked now, without waiting for the loop.
     void flush();
+
+    // The sizes, colours and fonts the widgets draw with. A new style
+    // repaints the screen; sizes reach a widget when it is laid out next,
+    // so a style is best set before the windows are built.
+    const ZStyle& style() const { return style_; }
+    void setStyle(const ZStyle& style);
 
     // Delivers an event to a receiver: application filters, the receiver's
     // filters, then the receiver; key and mouse events the receiver ignores
@@ -126,6 +133,7 @@ private:
     int pauses_ = 0;  // ScreenPause objects alive
     bool framePresented_ = false;
     bool screenFailed_ = false;
+    ZStyle style_;
     // The loop's state while this application lives (made last, ended first).
     QEventLoop::State loopState_{this};
 };

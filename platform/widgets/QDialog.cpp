@@ -6,13 +6,7 @@
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "QKeyEvent.h"
-
-namespace {
-
-constexpr int DefaultWidth = 200;
-constexpr int DefaultHeight = 120;
-
-}  // namespace
+#include "ZStyle.h"
 
 // One exec() in progress: the dialog (which may die meanwhile) and the level
 // of the loop it runs. Kept innermost last.
@@ -50,7 +44,9 @@ void QDialog::show() {
     if (geometry().isEmpty() && qApp) {
         const QSize screen = qApp->screenSize();
         QSize s = sizeHint();
-        if (s.isEmpty()) s = QSize(DefaultWidth, DefaultHeight);
+        if (s.isEmpty())
+            s = QSize(style().pixelMetric(ZStyle::PM_DialogWidth),
+                      style().pixelMetric(ZStyle::PM_DialogHeight));
         s = s.boundedTo(screen);
         setGeometry(
             QRect(QPoint((screen.width() - s.width()) / 2, (screen.height() - s.height()) / 2), s));

@@ -8,6 +8,7 @@
 #include "QPainter.h"
 #include "Qt.h"
 #include "RichText.h"
+#include "ZStyle.h"
 
 using phonetk::RichText;
 
@@ -31,7 +32,9 @@ const QMetaObject* QLabel::staticMetaObject() {
 }
 
 QLabel::QLabel(QWidget* parent, const char* name, WFlags f)
-    : QWidget(parent, name, f), align_(Qt::AlignLeft | Qt::AlignVCenter), color_(Qt::black) {}
+    : QWidget(parent, name, f),
+      align_(Qt::AlignLeft | Qt::AlignVCenter),
+      color_(style().color(ZStyle::LabelText)) {}
 
 QLabel::QLabel(const QString& text, QWidget* parent, const char* name, WFlags f)
     : QLabel(parent, name, f) {
@@ -159,7 +162,9 @@ QSize QLabel::sizeHint() const {
         const QSize natural = unwrappedSize();
         const int least = minimumSizeHint().width() - indents().width();
         const int width =
-            std::max(std::min(natural.width(), DefaultWrapWidth - indents().width()), least);
+            std::max(std::min(natural.width(),
+                              style().pixelMetric(ZStyle::PM_LabelWrapWidth) - indents().width()),
+                     least);
         s = textSize(width);
     } else {
         s = textSize(0);

@@ -63,7 +63,7 @@ public:
     void setTextColor(const QColor& c);
 
     // The content's size plus the indent. Rich text and word-wrapped text
-    // count as wrapped to at most DefaultWrapWidth pixels, or wider when a
+    // count as wrapped to at most the style's PM_LabelWrapWidth pixels, or wider when a
     // word or picture needs it.
     QSize sizeHint() const override;
     // For wrapped text: as narrow as the widest word, as tall as the text
@@ -75,8 +75,6 @@ public:
 
     // The parsed rich text, or null when the label does not show rich text.
     const phonetk::RichText* richText() const;
-
-    static constexpr int DefaultWrapWidth = 240;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,6 +1,7 @@
 #include "QLayout.h"
 
 #include "QWidget.h"
+#include "ZStyle.h"
 
 const QMetaObject* QLayout::staticMetaObject() {
     static const QMetaObject meta("QLayout", QObject::staticMetaObject());
@@ -31,7 +32,7 @@ void QLayout::removeItem(QLayoutItem* item) {
 int QLayout::spacing() const {
     if (spacing_ >= 0) return spacing_;
     if (parentLayout_) return parentLayout_->spacing();
-    return margin_ > 0 ? margin_ : 6;
+    return margin_ > 0 ? margin_ : ZStyle::current().pixelMetric(ZStyle::PM_LayoutSpacing);
 }
 
 void QLayout::setMargin(int margin) {

@@ -10,7 +10,8 @@
 class QLayout : public QObject, public QLayoutItem {
     Q_OBJECT
 public:
-    // -1 spacing: the default, the margin's value (or 6 with no margin).
+    // -1 spacing: the default, the margin's value (or, with no margin, the
+    // style's PM_LayoutSpacing).
     QLayout(QWidget* parent, int margin = 0, int spacing = -1, const char* name = nullptr);
     explicit QLayout(int spacing = -1, const char* name = nullptr);
     ~QLayout() override;

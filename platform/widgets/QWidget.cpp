@@ -10,6 +10,7 @@
 #include "QPaintEvent.h"
 #include "QPainter.h"
 #include "QResizeEvent.h"
+#include "ZStyle.h"
 
 const QMetaObject* QWidget::staticMetaObject() {
     static const QMetaObject meta(
@@ -27,7 +28,7 @@ QWidget::QWidget(QWidget* parent, const char* name, WFlags f)
     : QObject(parent, name), parentWidget_(parent), flags_(parent ? f : (f | WType_TopLevel)) {
     hidden_ = isTopLevel();
     if (isTopLevel() && qApp) qApp->addWindow(this);
-    if (parentWidget_) font_ = parentWidget_->font_;
+    font_ = parentWidget_ ? parentWidget_->font_ : style().font(ZStyle::GeneralFont);
 }
 
 QWidget::~QWidget() {
@@ -246,6 +247,8 @@ void QWidget::setFont(const QFont& f) {
     font_ = f;
     update();
 }
+
+const ZStyle& QWidget::style() const { return ZStyle::current(); }
 
 void QWidget::setLayout(QLayout* layout) { layout_ = layout; }
 

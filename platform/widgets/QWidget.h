@@ -15,6 +15,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QPainter;
 class QResizeEvent;
+class ZStyle;
 
 // A rectangle on the screen that paints itself and takes input.
 //
@@ -108,8 +109,13 @@ public:
     void setBackgroundColor(const QColor& c);
     QColor backgroundColor() const { return background_; }
     bool hasBackground() const { return hasBackground_; }
+    // A window starts with the style's general font; a child with its
+    // parent's font.
     const QFont& font() const { return font_; }
     void setFont(const QFont& f);
+    // The sizes, colours and fonts to draw with: the application's style,
+    // or the default style when there is no application.
+    const ZStyle& style() const;
 
     // Layout: the layout that manages this widget's area, if any.
     QLayout* layout() const { return layout_; }

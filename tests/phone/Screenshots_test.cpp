@@ -23,7 +23,7 @@ constexpr int Tolerance = 48;
 class Rows : public QWidget {
 public:
     explicit Rows(QWidget* parent) : QWidget(parent) {
-        setBackgroundColor(ZStyle::windowBackground());
+        setBackgroundColor(ZStyle::current().color(ZStyle::Window));
     }
 
 protected:
@@ -32,10 +32,12 @@ protected:
         const char* rows[] = {"Input file", "/mnt/mmc/clip.3gp", "Output file"};
         for (int i = 0; i < 3; ++i) {
             const QRect r(0, i * 26, width(), 26);
-            p.setPen(i == 1 ? ZStyle::frame() : ZStyle::text());
+            p.setPen(i == 1 ? ZStyle::current().color(ZStyle::Frame)
+                            : ZStyle::current().color(ZStyle::Text));
             p.drawText(r.adjusted(i == 1 ? 16 : 8, 0, -8, 0),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, rows[i]);
-            p.fillRect(QRect(0, r.bottom(), width(), 1), ZStyle::frame().light(160));
+            p.fillRect(QRect(0, r.bottom(), width(), 1),
+                       ZStyle::current().color(ZStyle::Frame).light(160));
         }
     }
 };
@@ -47,7 +49,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        painter().setPen(ZStyle::text());
+        painter().setPen(ZStyle::current().color(ZStyle::Text));
         painter().drawText(rect().adjusted(5, 0, 0, 0),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, text_);
     }
@@ -107,7 +109,7 @@ TEST_F(Screens, MessageBoxWithAPathTooLongForTheScreenScrolledToItsEnd) {
 TEST_F(Screens, EditFieldWithText) {
     // As the save dialog lays it out: a caption line, the field, settings.
     auto* page = new QWidget(w.window);
-    page->setBackgroundColor(ZStyle::windowBackground());
+    page->setBackgroundColor(ZStyle::current().color(ZStyle::Window));
     w.window->setContentWidget(page);
     const int line = QFontMetrics(page->font()).height();
     auto* caption = new Caption(page, "Filename to save:");

@@ -33,7 +33,8 @@ protected:
         parent = new KeySink(window);
         parent->setGeometry(0, 0, 240, 320);
         list = new ZListBox("%I%M", parent, 0, ZSkinService::clsListBox);
-        list->setGeometry(0, ListTop, 240, VisibleRows * ZListBox::ItemHeight);
+        list->setGeometry(0, ListTop, 240,
+                          VisibleRows * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight));
         window->show();
         list->setFocus();
         log.watchList(list);
@@ -318,10 +319,11 @@ TEST_F(ListBoxTest, TheHighlightedRowStaysInViewInALongList) {
     EXPECT_TRUE(list->itemRect(19).isEmpty());
 
     // The painted frame agrees: the highlight is on the bottom row.
-    const QRgb lit = ZStyle::highlight().rgb();
+    const QRgb lit = ZStyle::current().color(ZStyle::Highlight).rgb();
     const QImage& shot = frame();
     const QRect bottomRow = rowOnScreen(29);
-    EXPECT_EQ(bottomRow.bottom(), ListTop + VisibleRows * ZListBox::ItemHeight - 1);
+    EXPECT_EQ(bottomRow.bottom(),
+              ListTop + VisibleRows * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight) - 1);
     EXPECT_GT(countNearColor(shot, bottomRow, lit), bottomRow.width() * bottomRow.height() / 2);
     EXPECT_EQ(countNearColor(shot, rowOnScreen(28), lit), 0);
 
@@ -356,14 +358,16 @@ TEST_F(ListBoxTest, AnyWalkThroughALongListKeepsTheHighlightInView) {
     EXPECT_GT(list->currentItem(), 100);  // the walk did get far down
 
     // A smaller view still shows the highlighted row.
-    list->setGeometry(0, ListTop, 240, 3 * ZListBox::ItemHeight + 5);
+    list->setGeometry(0, ListTop, 240,
+                      3 * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight) + 5);
     EXPECT_TRUE(rowWhollyVisible(list->currentItem()));
 }
 
 TEST_F(ListBoxTest, TheScrollIndicatorShowsWhereTheViewIs) {
-    const QRect strip(240 - ZListBox::ScrollIndicatorWidth, ListTop, ZListBox::ScrollIndicatorWidth,
-                      VisibleRows * ZListBox::ItemHeight);
-    const QRgb thumb = ZStyle::frame().rgb();
+    const QRect strip(240 - ZStyle::current().pixelMetric(ZStyle::PM_ListScrollIndicatorWidth),
+                      ListTop, ZStyle::current().pixelMetric(ZStyle::PM_ListScrollIndicatorWidth),
+                      VisibleRows * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight));
+    const QRgb thumb = ZStyle::current().color(ZStyle::Frame).rgb();
     const QRect upper(strip.x(), strip.y(), strip.width(), 20);
     const QRect lower(strip.x(), strip.bottom() - 19, strip.width(), 20);
 
@@ -387,17 +391,18 @@ TEST_F(ListBoxTest, TheHighlightIsStrongWithTheFocusAndFaintWithout) {
     press(Qt::Key_Down);
     const QPoint probe = rowOnScreen(0).topLeft() + QPoint(1, 2);
     const QRgb focused = frame().pixel(probe.x(), probe.y());
-    EXPECT_EQ(focused, ZStyle::highlight().rgb());
+    EXPECT_EQ(focused, ZStyle::current().color(ZStyle::Highlight).rgb());
 
     list->clearFocus();
     const QRgb faint = frame().pixel(probe.x(), probe.y());
     EXPECT_NE(faint, focused);
-    EXPECT_NE(faint, ZStyle::windowBackground().rgb());
+    EXPECT_NE(faint, ZStyle::current().color(ZStyle::Window).rgb());
     // Still the highlight's hue: lighter, but warmer than the background.
     EXPECT_GT(qRed(faint), qBlue(faint) + 30);
 
-    const QRgb otherRow = frame().pixel(probe.x(), probe.y() + ZListBox::ItemHeight);
-    EXPECT_EQ(otherRow, ZStyle::windowBackground().rgb());
+    const QRgb otherRow = frame().pixel(
+        probe.x(), probe.y() + ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight));
+    EXPECT_EQ(otherRow, ZStyle::current().color(ZStyle::Window).rgb());
 }
 
 // Rightmost column with dark ink inside r, and how tall the ink is there.
@@ -479,7 +484,8 @@ TEST_F(ListBoxTest, APressOnARowHighlightsItAndReportsTheClick) {
     // The highlighted row again: only the click; below the rows: nothing.
     log.events.clear();
     click(rowCentre(2));
-    click(list->mapToGlobal(QPoint(100, 5 * ZListBox::ItemHeight)));
+    click(list->mapToGlobal(
+        QPoint(100, 5 * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight))));
     EXPECT_EQ(log.events, Texts{"clicked"});
     EXPECT_TRUE(log.selectedRows.empty()) << "a click is not also a selection";
 }
@@ -667,7 +673,8 @@ protected:
 
 TEST_F(ListBoxTest, KeyedRowsAreBuiltOnlyWhenShownOrAskedFor) {
     auto* keyed = new KeyedList(parent);
-    keyed->setGeometry(0, ListTop, 240, VisibleRows * ZListBox::ItemHeight);
+    keyed->setGeometry(0, ListTop, 240,
+                       VisibleRows * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight));
     constexpr size_t Rows = 100000;
     keyed->insertItem(makeRow(keyed, "first"), -1, true);
     keyed->addKeys(-1, 0, Rows);
@@ -721,7 +728,8 @@ TEST_F(ListBoxTest, KeyedRowsAreBuiltOnlyWhenShownOrAskedFor) {
 
 TEST_F(ListBoxTest, AClickOnAKeyedRowGivesItsBuiltRowEvenWhenTheSlotReplacesTheRows) {
     auto* keyed = new KeyedList(parent);
-    keyed->setGeometry(0, ListTop, 240, VisibleRows * ZListBox::ItemHeight);
+    keyed->setGeometry(0, ListTop, 240,
+                       VisibleRows * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight));
     keyed->addKeys(-1, 0, 50);
     SignalLog seen;
     seen.watchList(keyed);

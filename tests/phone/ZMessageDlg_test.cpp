@@ -11,6 +11,7 @@
 #include "PhoneWindow.h"
 #include "QFontMetrics.h"
 #include "ZSoftKey.h"
+#include "ZStyle.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ TEST_F(MessageBox, ClickOnItsKeyStripClosesIt) {
             ASSERT_TRUE(box->isVisible());
             const QRect g = box->geometry();
             const int x = c.leftHalf ? g.x() + 20 : g.x() + g.width() - 20;
-            phone.screen().postClick(QPoint(x, g.bottom() - ZSoftKey::BarHeight / 2));
+            phone.screen().postClick(QPoint(
+                x, g.bottom() - ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight) / 2));
         });
         EXPECT_EQ(box->exec(), c.result);
         delete box;
@@ -131,7 +133,8 @@ TEST_F(MessageBox, LongPathsWrapAndMakeTheBoxTaller) {
     const QImage& f = phone.frame();
     const QRect g = many->geometry();
     int dark = 0, darkAtEdge = 0;
-    for (int y = g.top() + 22; y < g.bottom() - ZSoftKey::BarHeight; ++y)
+    for (int y = g.top() + 22;
+         y < g.bottom() - ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight); ++y)
         for (int x = 0; x < g.width(); ++x)
             if (qRed(f.pixel(x, y)) < 80) {
                 ++dark;

@@ -46,7 +46,7 @@ protected:
     int accentPixels(int index) {
         const QRect r = tabs->tabRect(index);
         return countNearColor(frame(), QRect(tabs->mapToGlobal(r.topLeft()), QSize(r.width(), 2)),
-                              ZStyle::highlight().rgb());
+                              ZStyle::current().color(ZStyle::Highlight).rgb());
     }
 
     ZKbMainWidget* window = nullptr;
@@ -72,8 +72,9 @@ TEST_F(TabWidgetTest, AddedPagesMoveInAndOnlyTheFirstIsShown) {
 
     // The pages fill the area under the tabs.
     EXPECT_EQ(video->geometry(), tabs->pageRect());
-    EXPECT_EQ(tabs->pageRect().top(), ZNavTabWidget::TabBarHeight);
-    EXPECT_EQ(tabs->pageRect().height(), tabs->height() - ZNavTabWidget::TabBarHeight);
+    EXPECT_EQ(tabs->pageRect().top(), ZStyle::current().pixelMetric(ZStyle::PM_TabBarHeight));
+    EXPECT_EQ(tabs->pageRect().height(),
+              tabs->height() - ZStyle::current().pixelMetric(ZStyle::PM_TabBarHeight));
     EXPECT_GT(video->numItemsVisible(), 8);
 
     EXPECT_TRUE(tabs->tabLabel(0).isEmpty());

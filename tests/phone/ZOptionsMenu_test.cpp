@@ -11,6 +11,7 @@
 #include "PhoneWindow.h"
 #include "QPainter.h"
 #include "ZMainWidget.h"
+#include "ZStyle.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_F(OptionsMenu, PlacementOfRootAndSubmenu) {
     menu.insertItem("Middle");
     menu.insertItem("Again", &sub);
     const QSize screen = qApp->screenSize();
-    const int barTop = screen.height() - ZMainWidget::SoftKeyHeight;
+    const int barTop = screen.height() - ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight);
 
     menu.popup();
     const QRect root = menu.geometry();
@@ -202,7 +203,8 @@ TEST_F(OptionsMenu, ItemSpacingMakesEveryItemTaller) {
     // Icons make room for themselves.
     QPixmap icon = solid(0xff00ff00);
     menu.insertItem("c", nullptr, &icon);
-    EXPECT_GE(menu.itemRect(0).height(), ZOptionsMenu::IconSize + menu.itemSpacing());
+    EXPECT_GE(menu.itemRect(0).height(),
+              ZStyle::current().pixelMetric(ZStyle::PM_MenuIconSize) + menu.itemSpacing());
 }
 
 TEST_F(OptionsMenu, DisabledItemsAndSeparatorsAreSkipped) {

@@ -51,7 +51,7 @@ TEST(ProgressBar, FillsTheShareDoneFromTheLeft) {
     OffscreenApp phone;
     ZProgressBar bar(nullptr);
     bar.setGeometry(0, 0, 102, 22);  // 100 pixels inside the frame
-    const QRgb highlight = ZStyle::highlight().rgb();
+    const QRgb highlight = ZStyle::current().color(ZStyle::Highlight).rgb();
     const struct {
         int progress, total;
         int filledColumns;
@@ -69,7 +69,7 @@ TEST(ProgressBar, FillsTheShareDoneFromTheLeft) {
             EXPECT_EQ(picture.pixel(c.filledColumns, y), highlight);
         }
         // The frame stays.
-        EXPECT_EQ(picture.pixel(0, y), ZStyle::frame().rgb());
-        EXPECT_EQ(picture.pixel(101, y), ZStyle::frame().rgb());
+        EXPECT_EQ(picture.pixel(0, y), ZStyle::current().color(ZStyle::Frame).rgb());
+        EXPECT_EQ(picture.pixel(101, y), ZStyle::current().color(ZStyle::Frame).rgb());
     }
 }

@@ -13,6 +13,7 @@
 #include "PhoneWindow.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"
+#include "ZStyle.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(SoftKey, ParentDefaultsToTheOwnerAndTheBarFitsTheKeyArea) {
     EXPECT_EQ(orphan->owner(), w.window);
     EXPECT_FALSE(orphan->isTopLevel());
     EXPECT_EQ(w.softKey->geometry(), w.window->softKeyRect());
-    EXPECT_EQ(w.softKey->height(), ZSoftKey::BarHeight);
+    EXPECT_EQ(w.softKey->height(), ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight));
     EXPECT_EQ(w.window->getCSTWidget(), w.softKey);
 }
 

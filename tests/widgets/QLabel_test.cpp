@@ -22,6 +22,7 @@
 #include "RichText.h"
 #include "SizedWidget.h"
 #include "TempDir.h"
+#include "ZStyle.h"
 
 using phonetk::RichText;
 
@@ -242,9 +243,9 @@ TEST_F(RichLabelTest, SizeHintWrapsAtTheDefaultWidthAndHeightFollowsWidth) {
     QLabel label(aboutText(credits), &top);
     const RichText* doc = label.richText();
     ASSERT_NE(doc, nullptr);
-    ASSERT_GT(doc->naturalWidth(), QLabel::DefaultWrapWidth);
+    ASSERT_GT(doc->naturalWidth(), ZStyle::current().pixelMetric(ZStyle::PM_LabelWrapWidth));
     const QSize hint = label.sizeHint();
-    EXPECT_EQ(hint, doc->size(QLabel::DefaultWrapWidth));
+    EXPECT_EQ(hint, doc->size(ZStyle::current().pixelMetric(ZStyle::PM_LabelWrapWidth)));
     EXPECT_TRUE(label.hasHeightForWidth());
     EXPECT_GT(label.heightForWidth(100), label.heightForWidth(200));
     EXPECT_EQ(label.heightForWidth(100), doc->size(100).height());

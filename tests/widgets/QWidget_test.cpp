@@ -14,6 +14,7 @@
 #include "QMouseEvent.h"
 #include "QPainter.h"
 #include "ZKbMainWidget.h"
+#include "ZStyle.h"
 #include "offscreen/OffscreenScreen.h"
 
 using phonetk::OffscreenScreen;
@@ -241,10 +242,12 @@ TEST_F(Widgets, PhoneWindowPlacesContentAndForwardsSoftKeys) {
     window.show();
     EXPECT_EQ(window.geometry(), QRect(0, 0, 240, 320));
     EXPECT_EQ(content.geometry(),
-              QRect(0, ZMainWidget::HeaderHeight, 240,
-                    320 - ZMainWidget::HeaderHeight - ZMainWidget::SoftKeyHeight));
+              QRect(0, ZStyle::current().pixelMetric(ZStyle::PM_HeaderHeight), 240,
+                    320 - ZStyle::current().pixelMetric(ZStyle::PM_HeaderHeight) -
+                        ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight)));
     EXPECT_EQ(bar.geometry(),
-              QRect(0, 320 - ZMainWidget::SoftKeyHeight, 240, ZMainWidget::SoftKeyHeight));
+              QRect(0, 320 - ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight), 240,
+                    ZStyle::current().pixelMetric(ZStyle::PM_SoftKeyBarHeight)));
     content.setFocus();
     journal.clear();
     press(Qt::Key_F1);  // the content ignores it; the window hands it to the bar
@@ -254,7 +257,7 @@ TEST_F(Widgets, PhoneWindowPlacesContentAndForwardsSoftKeys) {
     // The title is drawn in the header: light text pixels on the dark bar.
     app->flush();
     int light = 0;
-    for (int y = 0; y < ZMainWidget::HeaderHeight; ++y)
+    for (int y = 0; y < ZStyle::current().pixelMetric(ZStyle::PM_HeaderHeight); ++y)
         for (int x = 0; x < 80; ++x)
             if (QColor::fromRgba(app->frame().pixel(x, y)).red() > 200) ++light;
     EXPECT_GT(light, 20);

@@ -162,7 +162,7 @@ PhoneWindow::PhoneWindow(MenuRecorder* receiver, bool withIcons) {
     window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
     window->setMainWidgetTitle("Trivane");
     content = new QWidget(window);
-    content->setBackgroundColor(ZStyle::windowBackground());
+    content->setBackgroundColor(ZStyle::current().color(ZStyle::Window));
     window->setContentWidget(content);
     softKey = new ZSoftKey(QString(), window, window);
     menus = buildMenus(softKey, receiver, false, withIcons ? &icons : nullptr);
