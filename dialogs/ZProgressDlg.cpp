@@ -63,7 +63,7 @@ ZProgressDlg::ZProgressDlg(const QString& format, const QString& outputPath)
     setContentWidget(content);
 
     ZSoftKey* keys = new ZSoftKey(QString(), this, this);
-    keys->setText(ZSoftKey::RIGHT, "Cancel", ZSoftKey::TEXT_PRIORITY(0));
+    keys->setText(ZSoftKey::RIGHT, "Cancel", ZSoftKey::PRIORITY_LOW);
     keys->setClickedSlot(ZSoftKey::RIGHT, this, SLOT(cancel()));
     setSoftKey(keys);
 
