@@ -709,6 +709,7 @@ TEST_F(Conversions, StatusChannelSaysWhyEachFailureFailed) {
             else
                 EXPECT_NE(s.errors[0].find(k.expect), std::string::npos) << s.errors[0];
             EXPECT_EQ(readFile(dir_ / "taken"), "precious");
+            EXPECT_FALSE(fs::exists(dir_ / "out")) << "a failed conversion left an output";
         }
     }
     EXPECT_TRUE(isEmptyDir(tmp()));
@@ -1119,11 +1120,17 @@ TEST_F(Conversions, AWriteProtectedOutputIsRefusedAsFfmpegRefusesIt) {
     fs::permissions(pub / "tmp", fs::perms::all);
     fs::permissions(pub / "clip.mkv", fs::perms::owner_all | fs::perms::others_read);
     options_.env["TMPDIR"] = (pub / "tmp").string();
-    options_.input = "y\n";
-    // The same for the formats ffmpeg writes itself and those it does not.
-    for (Format f : {Format::Ac3, Format::Amr, Format::Gp3}) {
-        const Conversion& c = conversion(f);
-        SCOPED_TRACE(c.name);
+    // The same for the formats ffmpeg writes itself and those it does not;
+    // with the permission to replace (no question) for every format.
+    struct Case {
+        Format format;
+        bool permission;
+    } cases[] = {{Format::Ac3, false}, {Format::Amr, false}, {Format::Gp3, false},
+                 {Format::Mp4, true},  {Format::Avi, true},  {Format::Gp3, true},
+                 {Format::Ac3, true},  {Format::Amr, true}};
+    for (const Case& k : cases) {
+        const Conversion& c = conversion(k.format);
+        SCOPED_TRACE(std::string(c.name) + (k.permission ? " with the permission" : ""));
         const fs::path out = pub / (std::string("kept") + c.extension);
         writeFile(out, "precious");
         if (geteuid() == 0) {
@@ -1134,9 +1141,14 @@ TEST_F(Conversions, AWriteProtectedOutputIsRefusedAsFfmpegRefusesIt) {
         Args argv = prefix;
         const Args line = trivaneArgs(c, pub / "clip.mkv", out);
         argv.insert(argv.end(), line.begin(), line.end());
-        const RunResult r = run(argv, options_);
+        RunOptions options = options_;
+        if (k.permission)
+            options.env["TRIVANE_REPLACE_OUTPUT"] = "1";
+        else
+            options.input = "y\n";
+        const RunResult r = run(argv, options);
         EXPECT_EQ(r.exitCode(), 1) << r.err;
-        EXPECT_NE(r.err.find("Overwrite?"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Overwrite?") != std::string::npos, !k.permission) << r.err;
         // After the question, on its line, as ffmpeg answers it.
         const std::string refusal = out.string() + ": Permission denied\n";
         EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), refusal.size())), refusal)
@@ -1145,44 +1157,160 @@ TEST_F(Conversions, AWriteProtectedOutputIsRefusedAsFfmpegRefusesIt) {
         EXPECT_EQ(fs::status(out).permissions(),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         EXPECT_TRUE(temporaryOutputs(pub).empty());
+        fs::remove(out);
     }
     EXPECT_TRUE(isEmptyDir(pub / "tmp"));
 }
 
-TEST_F(Conversions, AnExistingOutputStaysTheSameFileWithTheNewContent) {
-    // As with ffmpeg writing it: the same file (inode), its permissions
-    // kept, and its other names (hard links) showing the new content.
-    // Write-protected, it is still written by root, as ffmpeg writes it.
+TEST_F(Conversions, AReplacedOutputIsANewFileWithTheOldPermissions) {
+    // The output is replaced by renaming a finished file onto it: its
+    // permissions stay, but it is a new file, so another name (a hard link)
+    // of the old one keeps the old content. Write-protected, it is still
+    // replaced by root, as ffmpeg writes it. The same whether the user
+    // answered the question or gave the permission beforehand, and on
+    // failure the old file stays as it was.
     std::vector<fs::perms> modes = {fs::perms::owner_read | fs::perms::owner_write |
                                     fs::perms::others_read};
     if (geteuid() == 0)
         modes.push_back(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    for (Format f : {Format::Amr, Format::Gp3}) {
-        const Conversion& c = conversion(f);
-        for (const fs::perms mode : modes) {
-            SCOPED_TRACE(std::string(c.name) + " mode " +
-                         std::to_string(static_cast<unsigned>(mode)));
-            const fs::path out = dir_ / (std::string("kept") + c.extension);
-            const fs::path other = dir_ / "other name";
-            writeFile(out, "previous version");
-            fs::permissions(out, mode);
-            fs::create_hard_link(out, other);
-            struct stat before;
-            ASSERT_EQ(stat(out.c_str(), &before), 0);
-            options_.input = "y\n";
-            const RunResult r = convert(c, media_->video(), out);
-            ASSERT_EQ(r.exitCode(), 0) << r.err;
-            checkOutput(f, out);
-            struct stat after;
-            ASSERT_EQ(stat(out.c_str(), &after), 0);
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_nlink, 2u);
-            EXPECT_EQ(fs::status(out).permissions(), mode);
-            EXPECT_TRUE(readFile(other) == readFile(out)) << "the other name kept the old content";
-            EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
-            fs::remove(out);
-            fs::remove(other);
+    options_.statusChannel = true;
+    writeFile(dir_ / "notes.avi", "these are not moving pictures\n");
+    for (const Conversion& c : kConversions) {
+        for (const bool permission : {true, false}) {
+            for (const bool fails : {false, true}) {
+                for (const fs::perms mode : modes) {
+                    SCOPED_TRACE(std::string(c.name) + (permission ? " permission" : " answer") +
+                                 (fails ? " failing" : "") + " mode " +
+                                 std::to_string(static_cast<unsigned>(mode)));
+                    const fs::path out = dir_ / (std::string("kept") + c.extension);
+                    const fs::path other = dir_ / "other name";
+                    writeFile(out, "previous version");
+                    fs::permissions(out, mode);
+                    fs::create_hard_link(out, other);
+                    struct stat before;
+                    ASSERT_EQ(stat(out.c_str(), &before), 0);
+                    RunOptions options = options_;
+                    if (permission)
+                        options.env["TRIVANE_REPLACE_OUTPUT"] = "1";
+                    else
+                        options.input = "y\n";
+                    const RunResult r = run(
+                        trivaneArgs(c, fails ? dir_ / "notes.avi" : media_->video(), out), options);
+                    EXPECT_EQ(r.err.find("Overwrite?") != std::string::npos, !permission) << r.err;
+                    struct stat after;
+                    ASSERT_EQ(stat(out.c_str(), &after), 0);
+                    if (fails) {
+                        EXPECT_NE(r.exitCode(), 0);
+                        EXPECT_TRUE(readFile(out) == "previous version");
+                        EXPECT_EQ(after.st_ino, before.st_ino);
+                    } else {
+                        ASSERT_EQ(r.exitCode(), 0) << r.err;
+                        checkOutput(c.format, out);
+                        EXPECT_NE(after.st_ino, before.st_ino);
+                        EXPECT_EQ(after.st_nlink, 1u);
+                        EXPECT_EQ(after.st_uid, before.st_uid);
+                        EXPECT_EQ(after.st_gid, before.st_gid);
+                        EXPECT_TRUE(readFile(other) == "previous version")
+                            << "the other name shares the new content";
+                    }
+                    EXPECT_EQ(fs::status(out).permissions(), mode);
+                    EXPECT_TRUE(temporaryOutputs(dir_.path()).empty());
+                    fs::remove(out);
+                    fs::remove(other);
+                }
+            }
         }
     }
     EXPECT_TRUE(isEmptyDir(tmp()));
+}
+
+namespace {
+
+// How a conversion is interrupted half-way.
+enum class Interruption { TermLauncher, KillLauncher, KillParent };
+
+const char* nameOf(Interruption i) {
+    switch (i) {
+        case Interruption::TermLauncher:
+            return "SIGTERM to the launcher";
+        case Interruption::KillLauncher:
+            return "SIGKILL to the launcher";
+        case Interruption::KillParent:
+            return "SIGKILL to its parent";
+    }
+    return "";
+}
+
+// Alive: neither gone nor a zombie waiting for whoever adopted it.
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(Conversions, AnInterruptedConversionLeavesNoOutputAndNoTemporary) {
+    // Each format half-way (the input read at its own pace, so still busy),
+    // run as Trivane runs it: from a parent, with the status channel open.
+    // Whatever ends it, the output never appears; the temporary output goes
+    // with the launcher, or, when the launcher was killed, with the next run.
+    for (const Conversion& c : kConversions) {
+        for (Interruption how :
+             {Interruption::TermLauncher, Interruption::KillLauncher, Interruption::KillParent}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + nameOf(how));
+            const fs::path job = dir_ / "job";
+            fs::create_directory(job);
+            fs::create_directory(dir_ / "logs");
+            const fs::path out = job / (std::string("out") + c.extension);
+            Args line = trivaneArgs(c, media_->longVideo(), out);
+            line.insert(line.begin() + 1, "-re");
+            // The parent: a shell that gives the launcher a channel, says its
+            // process id and waits for it.
+            Args argv{"/bin/sh", "-c", "\"$@\" 7>/dev/null & echo $! > \"$PIDFILE\"; wait", "sh"};
+            argv.insert(argv.end(), line.begin(), line.end());
+            RunOptions options = options_;
+            options.env["TRIVANE_STATUS_FD"] = "7";
+            options.env["PIDFILE"] = (dir_ / "logs" / "pid").string();
+            Reaper parent{start(argv, options, dir_ / "logs")};
+            pid_t launcher = -1;
+            ASSERT_TRUE(eventually([&] {
+                const std::string pid = readFile(dir_ / "logs" / "pid");
+                if (pid.empty() || pid.back() != '\n') return false;
+                launcher = std::stoi(pid);
+                const auto temporary = temporaryOutputs(job);
+                return temporary.size() == 1 && fs::file_size(temporary[0]) > 0;
+            })) << readFile(dir_ / "logs" / "stderr");
+            switch (how) {
+                case Interruption::TermLauncher:
+                    kill(launcher, SIGTERM);
+                    break;
+                case Interruption::KillLauncher:
+                    kill(launcher, SIGKILL);
+                    break;
+                case Interruption::KillParent:
+                    kill(parent.pid, SIGKILL);
+                    break;
+            }
+            waitOrKill(parent.pid);
+            parent.pid = -1;
+            // The launcher and every ffmpeg it ran (all name the job folder).
+            EXPECT_TRUE(eventually([&] {
+                return !running(launcher) && processesMentioning(job.string()).empty();
+            })) << "a process outlived the interruption";
+            EXPECT_FALSE(fs::exists(out)) << "an output appeared";
+            if (how == Interruption::KillLauncher) {
+                // Nothing could clean up after SIGKILL: the next run does.
+                EXPECT_FALSE(isEmptyDir(tmp()));
+                const RunResult next =
+                    convert(conversion(Format::Amr), media_->audio(), dir_ / "next.amr");
+                ASSERT_EQ(next.exitCode(), 0) << next.err;
+                fs::remove(dir_ / "next.amr");
+            }
+            EXPECT_TRUE(isEmptyDir(job)) << "a temporary output is left";
+            EXPECT_TRUE(isEmptyDir(tmp())) << "a temporary folder is left";
+            fs::remove_all(job);
+            fs::remove_all(dir_ / "logs");
+        }
+    }
 }

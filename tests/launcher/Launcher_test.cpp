@@ -14,7 +14,8 @@ using Args = std::vector<std::string>;
 namespace {
 
 // Records its arguments NUL-separated in $FAKE_LOG, answers the encoder
-// listing the launcher asks for, and ends as $FAKE_STATUS / $FAKE_SIGNAL say.
+// listing the launcher asks for, writes $FAKE_WRITE into the file its last
+// argument names, and ends as $FAKE_STATUS / $FAKE_SIGNAL say.
 constexpr const char* kFakeFfmpeg = R"(#!/bin/sh
 if [ "$#" = 2 ] && [ "$1" = -hide_banner ] && [ "$2" = -encoders ]; then
     echo probed >> "$FAKE_LOG.probes"
@@ -25,6 +26,7 @@ fi
 printf '%s\0' "$@" > "$FAKE_LOG"
 printf '%s' "${TRIVANE_FFMPEG_LAUNCHER_ACTIVE:-}" > "$FAKE_LOG.marker"
 printf '%s' "${TRIVANE_STATUS_FD-unset}" > "$FAKE_LOG.statusfd"
+printf '%s' "${TRIVANE_REPLACE_OUTPUT-unset}" > "$FAKE_LOG.replace"
 printf '%s' "$PPID" > "$FAKE_LOG.ppid"
 ls /proc/$$/fd > "$FAKE_LOG.fds"
 if [ -n "${FFREPORT:-}" ]; then
@@ -37,6 +39,10 @@ fi
 if [ -n "${FAKE_READ_STDIN:-}" ]; then
     IFS= read -r answer
     printf '%s' "$answer" > "$FAKE_LOG.stdin"
+fi
+if [ -n "${FAKE_WRITE:-}" ]; then
+    for last; do :; done
+    printf '%s' "$FAKE_WRITE" > "$last"
 fi
 [ -n "${FAKE_SIGNAL:-}" ] && kill -"$FAKE_SIGNAL" $$
 exit "${FAKE_STATUS:-0}"
@@ -51,6 +57,10 @@ protected:
         options_.env["FAKE_LOG"] = log().string();
         options_.env["TRIVANE_FFMPEG_LAUNCHER_ACTIVE"] = std::nullopt;
         options_.env["XDG_CACHE_HOME"] = (dir_ / "cache").string();
+        options_.env["TMPDIR"] = dir_.path().string();
+        options_.env["TRIVANE_REPLACE_OUTPUT"] = std::nullopt;
+        // Relative output names land here.
+        options_.cwd = dir_.path().string();
     }
 
     fs::path fake() const { return dir_ / "bin" / "ffmpeg"; }
@@ -283,10 +293,16 @@ TEST_F(Launcher, StatusChannelCarriesProgressThenTheEnd) {
     const Args line = {"-i", "in.avi", "-acodec", "ac3", "out.ac3"};
     RunResult r = launch(line);
     ASSERT_EQ(r.exitCode(), 0) << r.err;
-    // ffmpeg's progress arrives on a pipe of its own, the total from its report.
-    Args expect{"-progress", "pipe:3"};
-    expect.insert(expect.end(), line.begin(), line.end());
-    EXPECT_EQ(received(), expect);
+    // ffmpeg's progress arrives on a pipe of its own, the total from its
+    // report; it writes a temporary file beside the output.
+    Args expect{"-progress", "pipe:3", "-y"};
+    expect.insert(expect.end(), line.begin(), line.end() - 1);
+    Args got = received();
+    ASSERT_EQ(got.size(), expect.size() + 1);
+    EXPECT_TRUE(std::equal(expect.begin(), expect.end(), got.begin()));
+    EXPECT_EQ(got.back().substr(0, 17), ".out.ac3.trivane-") << got.back();
+    EXPECT_TRUE(fs::exists(dir_ / "out.ac3"));
+    fs::remove(dir_ / "out.ac3");
     // Blocks read together make one line; the last says all is done.
     const auto progress = linesOf(r.status);
     ASSERT_GE(progress.size(), 2u) << r.status;
@@ -337,5 +353,116 @@ TEST_F(Launcher, AChannelNobodyReadsNeverHoldsUpTheConversion) {
         const RunResult r = launch({"-i", "in.avi", "out.ac3"});
         EXPECT_EQ(r.exitCode(), 0) << r.err;
         EXPECT_EQ(r.err, "");
+        fs::remove(dir_ / "out.ac3");
     }
+}
+
+namespace {
+
+// What the launcher leaves in a folder besides the given outputs: temporary
+// outputs and private temporary folders.
+std::vector<std::string> leftovers(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".trivane-") != std::string::npos || name.rfind("trivane-ffmpeg.", 0) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST_F(Launcher, EachFormatGetsItsOutputOnlyWhenFfmpegSucceeds) {
+    // Every format ffmpeg writes alone (3GP and AMR with this ffmpeg's own
+    // AMR-WB encoder), as Trivane runs them: with the status channel, and
+    // with the replace permission once the user has agreed to replace.
+    options_.env["FAKE_AMRWB"] = "1";
+    options_.statusChannel = true;
+    const std::vector<std::pair<std::string, Args>> formats = {
+        {"clip.mp4",
+         {"-vcodec", "mpeg4", "-s", "320x240", "-r", "15", "-b", "296", "-acodec", "ac3"}},
+        {"clip.avi", {"-f", "avi"}},
+        {"clip.3gp",
+         {"-vcodec", "h263", "-s", "176x144", "-acodec", "libamr_wb", "-ar", "16000", "-ac", "1",
+          "-ab", "15.85k"}},
+        {"clip.ac3", {"-acodec", "ac3"}},
+        {"clip", {"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "15.85k"}},
+    };
+    struct Case {
+        const char* what;
+        bool existing;       // the output is there before, with "previous"
+        bool permission;     // TRIVANE_REPLACE_OUTPUT=1
+        std::string answer;  // to the overwrite question
+        const char* status;  // ffmpeg's exit status, "" for one ended by SIGTERM
+        bool replaced;       // the output holds ffmpeg's content afterwards
+        bool asked;
+        bool ran;  // ffmpeg was started
+    } cases[] = {
+        {"new, success", false, false, "", "0", true, false, true},
+        {"new, failure", false, false, "", "1", false, false, true},
+        {"new, killed", false, false, "", "", false, false, true},
+        {"existing, user says no", true, false, "n\n", "0", false, true, false},
+        {"existing, user says yes", true, false, "y\n", "0", true, true, true},
+        {"existing, permission, success", true, true, "", "0", true, false, true},
+        {"existing, permission, failure", true, true, "", "1", false, false, true},
+        {"existing, permission, killed", true, true, "", "", false, false, true},
+    };
+    for (const auto& [name, fixed] : formats) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
+            const fs::path out = dir_ / name;
+            if (c.existing) writeFile(out, "previous");
+            fs::remove(log());
+            RunOptions options = options_;
+            options.env["FAKE_WRITE"] = "converted";
+            options.env["FAKE_STATUS"] = std::string(c.status);
+            if (*c.status == 0) options.env["FAKE_SIGNAL"] = "TERM";
+            if (c.permission) options.env["TRIVANE_REPLACE_OUTPUT"] = "1";
+            options.input = c.answer;
+            const RunResult r = launch(trivaneLine(fixed, name), options);
+            EXPECT_EQ(r.exitCode() == 0, c.replaced) << r.err;
+            EXPECT_EQ(r.err.find("Overwrite?") != std::string::npos, c.asked) << r.err;
+            EXPECT_EQ(fs::exists(log()), c.ran);
+            if (c.ran) {
+                // ffmpeg wrote a temporary file beside the output, of the
+                // same container, and never saw the permission.
+                const Args got = received();
+                EXPECT_EQ(got.back().rfind("." + name + ".trivane-", 0), 0u) << got.back();
+                if (fs::path(name).has_extension())
+                    EXPECT_EQ(fs::path(got.back()).extension(), fs::path(name).extension());
+                else  // the container the codecs call for, as for the name itself
+                    EXPECT_EQ(Args(got.end() - 3, got.end() - 1), (Args{"-f", "amr"}));
+                EXPECT_EQ(readFile(log().string() + ".replace"), "unset");
+            }
+            if (c.replaced)
+                EXPECT_EQ(readFile(out), "converted");
+            else if (c.existing)
+                EXPECT_EQ(readFile(out), "previous");
+            else
+                EXPECT_FALSE(fs::exists(out));
+            EXPECT_EQ(leftovers(dir_.path()), std::vector<std::string>{});
+            fs::remove(out);
+        }
+    }
+}
+
+TEST_F(Launcher, OnTheCommandLineFfmpegWritesTheOutputItself) {
+    // Without the channel and the permission nothing stands between the
+    // user and ffmpeg: the output's own name, ffmpeg's own question.
+    options_.env["FAKE_WRITE"] = "converted";
+    writeFile(dir_ / "out.ac3", "previous");
+    const Args line = {"-i", "in.avi", "-acodec", "ac3", "out.ac3"};
+    const RunResult r = launch(line);
+    ASSERT_EQ(r.exitCode(), 0) << r.err;
+    EXPECT_EQ(received(), line);
+    EXPECT_EQ(readFile(dir_ / "out.ac3"), "converted");
+    // The permission alone is enough for the temporary file.
+    options_.env["TRIVANE_REPLACE_OUTPUT"] = "1";
+    options_.env["FAKE_WRITE"] = "cut short";
+    options_.env["FAKE_STATUS"] = "1";
+    const RunResult failed = launch(line);
+    EXPECT_EQ(failed.exitCode(), 1);
+    EXPECT_EQ(readFile(dir_ / "out.ac3"), "converted");
+    EXPECT_EQ(leftovers(dir_.path()), std::vector<std::string>{});
 }

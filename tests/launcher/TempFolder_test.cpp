@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,6 +66,41 @@ TEST(TempFolder, RemovesOnlyWhatNoLiveLauncherHolds) {
         }
     }
     for (int fd : heldLocks) close(fd);
+}
+
+TEST(TempFolder, EveryRecordedOutputGoesWithAnAbandonedFolder) {
+    // One record per temporary output, made before the file itself: a name
+    // recorded whose file was never made is no error.
+    Scratch base;
+    Scratch outputs;
+    const std::vector<std::string> names = {".a b.trivane-111111.mp4", ".c\nd.trivane-222222",
+                                            ".e.trivane-333333.ac3"};
+    writeFile(outputs / "kept.mp4", "finished");
+    setenv("TMPDIR", base.path().c_str(), 1);
+    // A launcher that dies (no destructor runs) with its outputs half-made.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TempFolder folder;
+        std::string error;
+        if (!folder.create(&error)) _exit(1);
+        for (const std::string& name : names) {
+            if (!folder.recordOutput((outputs / name).string())) _exit(1);
+            if (name != names[1]) writeFile(outputs / name, "partial");
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(fs::is_empty(base.path()));
+    TempFolder::removeAbandoned(base.path().string());
+    EXPECT_TRUE(fs::is_empty(base.path()));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(outputs.path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.mp4"});
+    unsetenv("TMPDIR");
 }
 
 TEST(TempFolder, ANewFolderIsHeldUntilRemoved) {

@@ -73,8 +73,12 @@ struct Child {
 
 class Run {
 public:
-    Run(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel)
-        : cl_(cl), ffmpeg_(ffmpeg), channel_(channel), output_(cl, cl.outputs.front()) {}
+    Run(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel,
+        bool replaceAllowed)
+        : cl_(cl),
+          ffmpeg_(ffmpeg),
+          channel_(channel),
+          output_(cl, cl.outputs.front(), replaceAllowed) {}
     int run();
 
 private:
@@ -396,11 +400,15 @@ int Run::finish() {
         return fail(error.empty() ? "ffmpeg failed (status " + std::to_string(status) + ")" : error,
                     status);
     }
+    // A signal that came as the children ended still wins: the output is
+    // not given its name after an interruption.
+    signals_.drain();
+    endIfSignalled();
     if (!output_.commit(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return fail(error, 1);
     }
-    temp_.recordOutput({});
+    temp_.forgetOutputs();
     if (channel_.active()) {
         decoderReport_->update();
         const long long total = decoderReport_->durationMs();
@@ -437,11 +445,10 @@ int Run::run() {
         report(error);
         return fail(error, 1);
     }
-    if (auto refusal = output_.createTemporary()) {
+    if (auto refusal = output_.createTemporary(temp_)) {
         std::fputs(refusal->message.c_str(), stderr);
         return fail(refusal->plain, 1);
     }
-    temp_.recordOutput(output_.temporaryPath());
     auto plan =
         planOwnAmrWb(cl_, "pipe:" + std::to_string(kChildExtraFd), output_.writeName(), &error);
     if (!plan) {
@@ -498,8 +505,9 @@ int Run::run() {
 
 }  // namespace
 
-int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel) {
-    Run run(cl, ffmpeg, channel);
+int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel,
+                bool replaceAllowed) {
+    Run run(cl, ffmpeg, channel, replaceAllowed);
     return run.run();
 }
 

@@ -11,6 +11,9 @@ namespace trivane::launcher {
 // Runs the conversion and returns the exit status for the launcher. When a
 // terminating signal arrived, the children have been stopped, nothing is
 // left behind, and the launcher ends by that same signal instead.
-int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel);
+// replaceAllowed: an existing output is replaced without a question (see
+// kReplaceOutputVariable).
+int runOwnAmrWb(const CommandLine& cl, const std::string& ffmpeg, StatusChannel& channel,
+                bool replaceAllowed);
 
 }  // namespace trivane::launcher

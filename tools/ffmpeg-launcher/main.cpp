@@ -1,6 +1,8 @@
 // trivane-ffmpeg: installed as ./ffmpeg beside Trivane. Runs the system ffmpeg
 // with the command line it was given, turning the old command-line dialect
 // Trivane speaks into today's (see docs/converter.md).
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "output_file.h"
 #include "process.h"
 #include "status_channel.h"
+#include "temporary_outputs.h"
 #include "watched_run.h"
 
 using namespace trivane::launcher;
@@ -97,9 +100,28 @@ EncoderSupport encoderSupport(const CommandLine& cl, const std::string& ffmpeg,
     _exit(errno == ENOENT ? 127 : 126);
 }
 
+// The replace permission, taken out of the environment so that no program the
+// launcher runs sees it.
+bool takeReplacePermission() {
+    const char* value = std::getenv(kReplaceOutputVariable);
+    const bool allowed = value && std::string_view(value) == "1";
+    unsetenv(kReplaceOutputVariable);
+    return allowed;
+}
+
+// Trivane killed (even by SIGKILL) must not find an output appearing later:
+// its death is a SIGTERM to the launcher, an interruption like any other. A
+// parent already gone by now (the launcher's parent is then another process)
+// is the same.
+void stopWithParent(pid_t parentAtStart) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parentAtStart) kill(getpid(), SIGTERM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const pid_t parentAtStart = getppid();
     resetInheritedSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--trivane-launcher") {
@@ -122,6 +144,7 @@ int main(int argc, char** argv) {
         channel.error(error);
         return 127;
     }
+    const bool replaceAllowed = takeReplacePermission();
     const std::vector<std::string> env = childEnvironment();
     const CommandLine cl = parseCommandLine(std::move(args));
     if (cl.untouchable) execFfmpeg(ffmpeg, cl.args, env);
@@ -133,11 +156,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const EncoderSupport support = encoderSupport(cl, ffmpeg, env);
+    if (channel.active()) stopWithParent(parentAtStart);
     if (!support.amrWb) {
         for (const FileGroup& out : cl.outputs)
-            if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg, channel);
+            if (wantsAmrWb(cl, out)) return runOwnAmrWb(cl, ffmpeg, channel, replaceAllowed);
     }
-    const std::vector<std::string> modern = modernize(cl, support);
-    if (!channel.active()) execFfmpeg(ffmpeg, modern, env);
-    return runWatched(cl, ffmpeg, modern, channel);
+    // On the command line (no channel, no permission) ffmpeg takes the
+    // launcher's place and writes the outputs itself, as it would alone.
+    if (!channel.active() && !replaceAllowed) execFfmpeg(ffmpeg, modernize(cl, support), env);
+    TemporaryOutputs outputs(cl, replaceAllowed);
+    // Asked before the signals are caught: an interrupt at the question ends
+    // the launcher at once, as it ends ffmpeg.
+    if (auto refusal = outputs.mayWrite()) {
+        std::fputs(refusal->message.c_str(), stderr);
+        channel.error(refusal->plain);
+        return 1;
+    }
+    return runWatched(cl, ffmpeg, support, channel, outputs);
 }

@@ -1,7 +1,9 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "temp_folder.h"
 
 namespace trivane::launcher {
 namespace {
@@ -55,42 +59,25 @@ Refusal systemError(const std::string& name, int err) {
     return {text + "\n", text};
 }
 
-// Replaces the content of the file open as to with that of the file from.
-// False, with errno set, when that fails.
-bool copyInto(const std::string& from, int to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    bool ok = ftruncate(to, 0) == 0;
-    bool inKernel = true;
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = -1;
-        if (inKernel) {
-            n = copy_file_range(in, nullptr, to, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                          errno == EOPNOTSUPP || errno == EPERM)) {
-                inKernel = false;  // not between these two: copy by hand
-                continue;
-            }
-        } else {
-            n = read(in, buffer, sizeof buffer);
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(n - done));
-                if (put < 0 && errno == EINTR) continue;
-                if (put < 0) {
-                    n = -1;
-                    break;
-                }
-                done += put;
-            }
+// Six characters for a temporary file's name, as mkstemp would choose them.
+std::string randomTag() {
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Never expected; the clock and the process still tell runs apart.
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        unsigned long long seed = static_cast<unsigned long long>(ts.tv_nsec) ^
+                                  (static_cast<unsigned long long>(getpid()) << 20);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(seed);
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         }
-        if (n == 0) break;
-        if (n < 0 && errno != EINTR) ok = false;
     }
-    const int err = errno;
-    close(in);
-    errno = err;
-    return ok;
+    std::string tag;
+    for (unsigned char b : bytes) tag.push_back(kChars[b % (sizeof kChars - 1)]);
+    return tag;
 }
 
 }  // namespace
@@ -114,8 +101,8 @@ std::optional<Refusal> sameFileAsInput(const CommandLine& cl) {
     return std::nullopt;
 }
 
-OutputFile::OutputFile(const CommandLine& cl, const FileGroup& out)
-    : cl_(cl), name_(cl.file(out)), writeName_(cl.file(out)) {}
+OutputFile::OutputFile(const CommandLine& cl, const FileGroup& out, bool replaceAllowed)
+    : cl_(cl), replaceAllowed_(replaceAllowed), name_(cl.file(out)), writeName_(cl.file(out)) {}
 
 std::optional<Refusal> OutputFile::mayWrite() const {
     const auto path = filePathOf(name_);
@@ -126,7 +113,8 @@ std::optional<Refusal> OutputFile::mayWrite() const {
         const std::string text = "Error, both -y and -n supplied. Exiting.";
         return Refusal{text + "\n", text};
     }
-    if (yes) return std::nullopt;
+    // The permission is the user's "y", given before the run.
+    if (yes || (replaceAllowed_ && !no)) return std::nullopt;
     bool interactive = globalFlag(cl_, "stdin") || !globalFlag(cl_, "nostdin");
     for (const FileGroup& in : cl_.inputs)
         if (readsStdin(cl_.file(in))) interactive = false;
@@ -139,7 +127,7 @@ std::optional<Refusal> OutputFile::mayWrite() const {
     return Refusal{"Not overwriting - exiting\n", name_ + " already exists"};
 }
 
-std::optional<Refusal> OutputFile::createTemporary() {
+std::optional<Refusal> OutputFile::createTemporary(TempFolder& temp) {
     const auto path = filePathOf(name_);
     if (!path) return std::nullopt;
     // Devices, named pipes and the like are written as they are: only a
@@ -155,11 +143,16 @@ std::optional<Refusal> OutputFile::createTemporary() {
         }
     }
     // ffmpeg opens an existing output where it is, for writing: what it could
-    // not open is refused the same way, before anything runs. The file is
-    // truncated only once there is a new content for it.
+    // not open is refused the same way, before anything runs. Opening it
+    // changes nothing in it.
     if (stat(destination_.c_str(), &st) == 0) {
-        existing_ = open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (existing_ < 0) return systemError(name_, errno);
+        const int fd = open(destination_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return systemError(name_, errno);
+        close(fd);
+        existing_ = true;
+        mode_ = st.st_mode & 07777;
+        owner_ = st.st_uid;
+        group_ = st.st_gid;
     }
     const std::size_t slash = destination_.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : destination_.substr(0, slash + 1);
@@ -168,31 +161,40 @@ std::optional<Refusal> OutputFile::createTemporary() {
     // The extension stays last, so ffmpeg picks the same container.
     std::string suffix;
     if (hasKnownExtension(base)) suffix = base.substr(base.rfind('.'));
-    std::string pattern = dir + "." + base + ".trivane-XXXXXX" + suffix;
-    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-    if (fd < 0) return systemError(name_, errno);
-    // The permissions ffmpeg would have created the output with.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    temporary_ = absolute(pattern);
-    writeName_ = pattern;
-    // ffmpeg would read "x:y" as a protocol.
-    if (writeName_.find(':') != std::string::npos) writeName_ = "file:" + writeName_;
-    return std::nullopt;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = dir + "." + base + ".trivane-" + randomTag() + suffix;
+        struct stat taken;
+        if (lstat(name.c_str(), &taken) == 0) continue;
+        // Recorded first: a launcher killed a moment later leaves no file
+        // the next one does not know of.
+        const std::string full = absolute(name);
+        if (!temp.recordOutput(full)) {
+            const std::string text = "cannot keep the record of a temporary output in " +
+                                     temp.path() + ": " + std::strerror(errno);
+            return Refusal{"trivane-ffmpeg: " + text + "\n", text};
+        }
+        // With the permissions ffmpeg would have created the output with
+        // (0666 less the umask).
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return systemError(name_, errno);
+        close(fd);
+        temporary_ = full;
+        writeName_ = name;
+        // ffmpeg would read "x:y" as a protocol.
+        if (writeName_.find(':') != std::string::npos) writeName_ = "file:" + writeName_;
+        return std::nullopt;
+    }
+    return systemError(name_, EEXIST);
 }
 
 bool OutputFile::commit(std::string* error) {
     if (temporary_.empty()) return true;
-    if (existing_ >= 0) {
-        const bool copied = copyInto(temporary_, existing_);
-        const int err = errno;
-        const bool closed = close(existing_) == 0;
-        existing_ = -1;
-        if (!copied || !closed) *error = name_ + ": " + std::strerror(copied ? errno : err);
-        discard();
-        return copied && closed;
+    if (existing_) {
+        // The owner first: a change of owner clears the set-id bits.
+        if (chown(temporary_.c_str(), owner_, group_) != 0)
+            (void)!chown(temporary_.c_str(), static_cast<uid_t>(-1), group_);
+        (void)!chmod(temporary_.c_str(), mode_);
     }
     if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
         *error = name_ + ": " + std::strerror(errno);
@@ -204,8 +206,6 @@ bool OutputFile::commit(std::string* error) {
 }
 
 void OutputFile::discard() {
-    if (existing_ >= 0) close(existing_);
-    existing_ = -1;
     if (temporary_.empty()) return;
     unlink(temporary_.c_str());
     temporary_.clear();

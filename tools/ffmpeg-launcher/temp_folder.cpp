@@ -43,11 +43,20 @@ std::string readRecord(const std::string& dir) {
     return text;
 }
 
-void removeRecordedOutput(const std::string& dir) {
-    const std::string output = readRecord(dir);
-    const std::size_t slash = output.rfind('/');
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    if (name.find(kTempOutputMark) != std::string::npos) unlink(output.c_str());
+// The record holds absolute paths, each ended by a NUL (a file name may hold
+// any other byte).
+void removeRecordedOutputs(const std::string& dir) {
+    const std::string record = readRecord(dir);
+    std::size_t start = 0;
+    while (start < record.size()) {
+        std::size_t end = record.find('\0', start);
+        if (end == std::string::npos) end = record.size();
+        const std::string output = record.substr(start, end - start);
+        start = end + 1;
+        const std::size_t slash = output.rfind('/');
+        const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+        if (name.find(kTempOutputMark) != std::string::npos) unlink(output.c_str());
+    }
 }
 
 }  // namespace
@@ -75,7 +84,7 @@ void TempFolder::removeAbandoned(const std::string& base) {
             close(lock);  // its launcher is alive
             continue;
         }
-        removeRecordedOutput(dir);
+        removeRecordedOutputs(dir);
         removeContents(dir);
         rmdir(dir.c_str());
         if (lock >= 0) close(lock);
@@ -101,17 +110,19 @@ bool TempFolder::create(std::string* error) {
     return true;
 }
 
-void TempFolder::recordOutput(const std::string& tempOutput) {
-    if (path_.empty()) return;
-    const std::string record = file(kRecord);
-    if (tempOutput.empty()) {
-        unlink(record.c_str());
-        return;
-    }
-    const int fd = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    (void)!write(fd, tempOutput.data(), tempOutput.size());
-    close(fd);
+bool TempFolder::recordOutput(const std::string& tempOutput) {
+    if (path_.empty()) return false;
+    const int fd = open(file(kRecord).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string entry = tempOutput;
+    entry.push_back('\0');
+    const bool written =
+        write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+    return close(fd) == 0 && written;
+}
+
+void TempFolder::forgetOutputs() {
+    if (!path_.empty()) unlink(file(kRecord).c_str());
 }
 
 void TempFolder::remove() {

@@ -1,7 +1,7 @@
 // The launcher's private temporary folder ($TMPDIR, else /tmp): ffmpeg's
-// report files, and the record of a temporary output being written. It is
+// report files, and the record of the temporary outputs being written. It is
 // locked while its launcher lives, so the next launcher removes the folder
-// (and the temporary output it records) of one that was killed.
+// (and the temporary outputs it records) of one that was killed.
 #pragma once
 
 #include <string>
@@ -21,9 +21,13 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-    // Records a temporary output file: removed with the folder by whoever
-    // finds the folder abandoned. An empty name clears the record.
-    void recordOutput(const std::string& tempOutput);
+    // Adds a temporary output file to the record: removed with the folder by
+    // whoever finds the folder abandoned. Recorded before the file is made,
+    // so no moment passes with a file that nobody would remove. False when
+    // the record cannot be written.
+    bool recordOutput(const std::string& tempOutput);
+    // Clears the record: the temporary outputs have their final names.
+    void forgetOutputs();
     // Removes the folder and everything in it (not the recorded output).
     void remove();
 

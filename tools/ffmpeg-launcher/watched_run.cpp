@@ -40,8 +40,8 @@ bool hasGlobal(const CommandLine& cl, std::string_view name) {
 
 }  // namespace
 
-int runWatched(const CommandLine& cl, const std::string& ffmpeg,
-               const std::vector<std::string>& args, StatusChannel& channel) {
+int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSupport& support,
+               StatusChannel& channel, TemporaryOutputs& outputs) {
     SignalWatch signals;
     TempFolder temp;
     std::string error;
@@ -50,6 +50,12 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg,
         channel.error(error.empty() ? "cannot watch signals" : error);
         return 1;
     }
+    if (auto refusal = outputs.create(temp)) {
+        std::fputs(refusal->message.c_str(), stderr);
+        channel.error(refusal->plain);
+        return 1;
+    }
+    const std::vector<std::string> args = modernize(outputs.commandLine(), support);
     std::optional<FfmpegReport> report;
     report.emplace(temp.file("ffmpeg.log"));
 
@@ -119,7 +125,16 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg,
 
     report->update();
     const std::string outputName = cl.outputs.empty() ? "" : cl.file(cl.outputs.front());
+    // A signal that came as ffmpeg ended still wins: nothing gets its name.
+    signals.drain();
+    if (signals.received() != 0 && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
+        outputs.discard();
+        temp.remove();
+        channel.error(std::string("stopped by ") + strsignal(signals.received()));
+        signals.endBySignal();
+    }
     if (waitErrno != 0) {
+        outputs.discard();
         // Nothing says how ffmpeg ended: never a success.
         error = std::string("cannot learn how ffmpeg ended: ") + std::strerror(waitErrno);
         std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
@@ -128,12 +143,20 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg,
         return 1;
     }
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
+        if (!outputs.commit(&error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            channel.error(error);
+            temp.remove();
+            return 1;
+        }
         const long long total = report->durationMs();
         channel.progress(total > 0 ? total : parser.doneMs(), total);
     } else if (WIFSIGNALED(waitStatus)) {
+        outputs.discard();
         channel.error(std::string("stopped by ") + strsignal(WTERMSIG(waitStatus)));
     } else {
-        error = report->lastError(outputName);
+        outputs.discard();
+        error = outputs.userNames(report->lastError(outputName));
         channel.error(error.empty()
                           ? "ffmpeg failed (status " + std::to_string(exitCodeOf(waitStatus)) + ")"
                           : error);

@@ -9,13 +9,17 @@
 
 #include "command_line.h"
 #include "status_channel.h"
+#include "temporary_outputs.h"
 
 namespace trivane::launcher {
 
-// Runs ffmpeg with args and ends the launcher as ffmpeg ended: with its exit
-// status, or by the signal that ended it. Returns, with the launcher's exit
-// status, only when ffmpeg could not be run or how it ended cannot be known.
-int runWatched(const CommandLine& cl, const std::string& ffmpeg,
-               const std::vector<std::string>& args, StatusChannel& channel);
+// Runs ffmpeg with the line in today's dialect, writing outputs' temporary
+// files (outputs has had its question asked), and ends the launcher as ffmpeg
+// ended: with its exit status, or by the signal that ended it. A terminating
+// signal to the launcher removes the temporary files whatever ffmpeg does.
+// Returns, with the launcher's exit status, only when ffmpeg could not be run,
+// how it ended cannot be known, or an output could not get its name.
+int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSupport& support,
+               StatusChannel& channel, TemporaryOutputs& outputs);
 
 }  // namespace trivane::launcher
