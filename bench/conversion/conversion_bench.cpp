@@ -1,7 +1,9 @@
 // What the launcher costs on each of Trivane's five conversions: its whole
-// road (Trivane's argument vector exactly) against the equivalent direct
-// ffmpeg command line with today's option names, on the same input,
-// interleaved run by run.
+// road, run as Trivane runs it (Trivane's argument vector exactly, the
+// status channel open, and the permission to replace the output, which
+// exists from the run before: the output is written as a temporary file and
+// renamed onto it), against the equivalent direct ffmpeg command line with
+// today's option names, on the same input, interleaved run by run.
 //
 //   conversion_bench [runs]     (default 7 runs of each)
 //
@@ -72,9 +74,18 @@ double encodeAlone(const fs::path& pcmFile, int mode, double* cpuSeconds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The launcher as Trivane starts it: the status channel on descriptor 3 (here
+// on /dev/null: the launcher writes it, nobody need read it) and the user's
+// permission to replace the existing output.
+const bench::RunSetup kAsTrivane = {{"TRIVANE_STATUS_FD=3", "TRIVANE_REPLACE_OUTPUT=1"}, 3};
+
+double timedAsTrivane(const Args& argv, double* cpuSeconds = nullptr) {
+    return timed(argv, cpuSeconds, kAsTrivane);
+}
+
 struct Figure {
     const char* name;
-    Args measured;               // through the launcher
+    Args measured;               // through the launcher, as Trivane runs it
     std::vector<Args> baseline;  // run one after another, times summed
     bool encodeToo;              // the baseline adds the encoder alone on the decoded PCM
     const char* baselineName;
@@ -108,15 +119,15 @@ bool measure(const Figure& f, int runs, const fs::path& pcmFile) {
     };
     // One warm-up of each, then alternate so that load changes hit both.
     double cpuA = 0, cpuB = 0;
-    if (timed(f.measured) < 0 || baseline(&cpuB) < 0) {
+    if (timedAsTrivane(f.measured) < 0 || baseline(&cpuB) < 0) {
         std::printf("figure: %s; failed\n", f.name);
         return false;
     }
     std::vector<double> measured, base, measuredCpu, baseCpu;
     for (int i = 0; i < runs; ++i) {
         const bool launcherFirst = i % 2 == 0;
-        const double a = launcherFirst ? timed(f.measured, &cpuA) : baseline(&cpuB);
-        const double b = launcherFirst ? baseline(&cpuB) : timed(f.measured, &cpuA);
+        const double a = launcherFirst ? timedAsTrivane(f.measured, &cpuA) : baseline(&cpuB);
+        const double b = launcherFirst ? baseline(&cpuB) : timedAsTrivane(f.measured, &cpuA);
         if (a < 0 || b < 0) {
             std::printf("figure: %s; failed\n", f.name);
             return false;
@@ -182,10 +193,10 @@ int main(int argc, char** argv) {
         "video + 44.1 kHz stereo\n",
         runs);
 
-    // Trivane's argument vectors, token for token, behind "-y" (the output is
-    // rewritten each run).
+    // Trivane's argument vectors, token for token (the output is replaced
+    // each run under the replace permission).
     auto trivane = [&](const Args& fixed, const std::string& output) {
-        return concat(concat(Args{launcher, "-y", "-i", clip}, fixed), {output});
+        return concat(concat(Args{launcher, "-i", clip}, fixed), {output});
     };
     auto direct = [&](const Args& modern, const std::string& output) {
         return concat(concat(Args{"ffmpeg", "-y", "-i", clip}, modern), {output});
@@ -233,7 +244,7 @@ int main(int argc, char** argv) {
     const Args gp3 = {"-vcodec", "h263",  "-s",  "176x144", "-acodec", "libamr_wb",
                       "-ar",     "16000", "-ac", "1",       "-ab",     "15.85k"};
     Figure longGp3{"conversion 3GP 60 s",
-                   concat(concat(Args{launcher, "-y", "-i", longClip}, gp3), {out + "-long.3gp"}),
+                   concat(concat(Args{launcher, "-i", longClip}, gp3), {out + "-long.3gp"}),
                    {concat(Args{"ffmpeg", "-y", "-i", longClip},
                            {"-c:v", "h263", "-s", "176x144", "-an", out + "-long-direct.3gp"})},
                    false,

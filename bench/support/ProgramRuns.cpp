@@ -12,17 +12,23 @@ extern char** environ;
 
 namespace bench {
 
-double timed(const Args& argv, double* cpuSeconds) {
+double timed(const Args& argv, double* cpuSeconds, const RunSetup& setup) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    if (setup.writableFd > 2)
+        posix_spawn_file_actions_addopen(&actions, setup.writableFd, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argp;
     for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
     argp.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    for (const std::string& e : setup.env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), environ);
+    const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
