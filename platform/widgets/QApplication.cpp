@@ -288,14 +288,26 @@ void QApplication::processBusyTurn() {
     screen_->waitForInput(0, QEventLoop::wakeFd(), input);
     checkScreen();
     for (const InputEvent& e : input) {
-        // Keys and clicks made meanwhile are dropped, not kept for later.
-        if (e.type == InputEvent::Close || e.type == InputEvent::Expose) deliver(e);
+        // Keys and clicks made meanwhile are dropped, not kept for later,
+        // but for the window that takes input while busy.
+        const bool taken = busyInput_ && busyInput_ == activeWindow();
+        if (e.type == InputEvent::Close || e.type == InputEvent::Expose || taken) deliver(e);
     }
     paint();
 }
 
 bool QApplication::terminalGivenAway() const {
     return pauses_ > 0 && screen_ && screen_->sharesTerminal();
+}
+
+QApplication::InputWhileBusy::InputWhileBusy(QWidget* window) {
+    if (!qApp) return;
+    previous_ = qApp->busyInput_;
+    qApp->busyInput_ = window;
+}
+
+QApplication::InputWhileBusy::~InputWhileBusy() {
+    if (qApp) qApp->busyInput_ = previous_;
 }
 
 QApplication::ScreenPause::ScreenPause() {

@@ -9,6 +9,7 @@
 #include "QEventLoop.h"
 #include "QImage.h"
 #include "QObject.h"
+#include "QPointer.h"
 #include "QRect.h"
 #include "QStringList.h"
 #include "ZStyle.h"
@@ -96,6 +97,24 @@ public:
         ScreenPause& operator=(const ScreenPause&) = delete;
     };
 
+    // While the thread is busy (a child program runs: QEventLoop::busyTurn),
+    // keys and clicks are read and dropped. For the lifetime of this object
+    // the window given here is the exception: when it is the active window it
+    // gets them (a key it does not take is dropped all the same, never kept
+    // for later). Its handlers run inside the busy turn: they may note what
+    // the user asked for (set a flag, stop the child) but must not run a loop
+    // of their own. The previous such window, if any, comes back afterwards.
+    class InputWhileBusy {
+    public:
+        explicit InputWhileBusy(QWidget* window);
+        ~InputWhileBusy();
+        InputWhileBusy(const InputWhileBusy&) = delete;
+        InputWhileBusy& operator=(const InputWhileBusy&) = delete;
+
+    private:
+        QPointer<QWidget> previous_;
+    };
+
     // True while a ScreenPause has given the terminal to a child program
     // (only a screen drawn in the terminal gives it away).
     bool terminalGivenAway() const;
@@ -130,7 +149,8 @@ private:
     std::vector<QWidget*> windows_;            // bottom to top
     std::deque<phonetk::InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
-    int pauses_ = 0;  // ScreenPause objects alive
+    int pauses_ = 0;               // ScreenPause objects alive
+    QPointer<QWidget> busyInput_;  // the window of the newest InputWhileBusy
     bool framePresented_ = false;
     bool screenFailed_ = false;
     ZStyle style_;
