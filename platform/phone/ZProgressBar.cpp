@@ -6,13 +6,6 @@
 #include "QPainter.h"
 #include "ZStyle.h"
 
-namespace {
-
-constexpr int Height = 22;     // a list row's height, less its separator
-constexpr int TextMargin = 6;  // around the percentage, for the size hint
-
-}  // namespace
-
 const QMetaObject* ZProgressBar::staticMetaObject() {
     static const QMetaObject meta("ZProgressBar", QWidget::staticMetaObject());
     return &meta;
@@ -50,7 +43,9 @@ QString ZProgressBar::progressString() const {
 
 QSize ZProgressBar::sizeHint() const {
     const QFontMetrics fm(font());
-    return QSize(fm.width("100%") + 2 * TextMargin, std::max(Height, fm.height() + 4));
+    const ZStyle& s = style();
+    return QSize(fm.width("100%") + 2 * s.pixelMetric(ZStyle::PM_ProgressTextMargin),
+                 std::max(s.pixelMetric(ZStyle::PM_ProgressBarHeight), fm.height() + 4));
 }
 
 void ZProgressBar::paintEvent(QPaintEvent*) {

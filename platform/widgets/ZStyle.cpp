@@ -54,6 +54,8 @@ ZStyle::ZStyle() {
     m[PM_MessageMaxIconSize] = 48;
     m[PM_MessageScrollBarWidth] = 3;
     m[PM_MessageScrollThumbMinLength] = 8;
+    m[PM_ProgressBarHeight] = 22;
+    m[PM_ProgressTextMargin] = 6;
     m[PM_EditCellMargin] = 3;
     m[PM_EditRowHeight] = 22;
     m[PM_EditBaselinePercent] = 75;

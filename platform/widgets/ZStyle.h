@@ -74,6 +74,9 @@ public:
         PM_MessageMaxIconSize,  // larger icons are scaled down to this
         PM_MessageScrollBarWidth,
         PM_MessageScrollThumbMinLength,
+        // Progress bars.
+        PM_ProgressBarHeight,
+        PM_ProgressTextMargin,  // left and right of the percentage, for the size hint
         // Edit fields (each field may change its own).
         PM_EditCellMargin,
         PM_EditRowHeight,
