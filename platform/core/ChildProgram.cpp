@@ -1,17 +1,17 @@
 #include "ChildProgram.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "QEventLoop.h"
 
 extern char** environ;
@@ -20,8 +20,6 @@ namespace phonetk {
 
 namespace {
 
-// The descriptor number the child finds its status channel at.
-constexpr int statusFdInChild = 3;
 // How long one turn waits for the child, its status or the screen.
 constexpr int turnMs = 50;
 
@@ -81,107 +79,65 @@ ChildProgram::Result ChildProgram::run() {
     Result result;
     std::string path = program_.latin1();
     if (path.find('/') == std::string::npos) path = "./" + path;
-
-    std::vector<std::string> bytes;
-    bytes.reserve(args_.size() + 1);
-    bytes.push_back(program_.latin1());
-    for (const QString& a : args_) bytes.push_back(a.latin1());
-    std::vector<char*> argv;
-    for (auto& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> args;
+    args.reserve(args_.size());
+    for (const QString& a : args_) args.push_back(a.latin1());
 
     // The status channel: the read end stays here (non-blocking), the write
     // end becomes the child's descriptor 3 and is closed here once it runs.
     int status[2] = {-1, -1};
     const bool withStatus = !statusVariable_.empty();
+    std::vector<std::string> environment;
+    ChildProcess::Options options;
     if (withStatus) {
         if (pipe2(status, O_CLOEXEC) != 0) {
             result.error = errno;
             return result;
         }
         fcntl(status[0], F_SETFL, fcntl(status[0], F_GETFL) | O_NONBLOCK);
-        // Above the child's own numbers, so that moving it into place
-        // never overwrites another action's descriptor.
-        const int high = fcntl(status[1], F_DUPFD_CLOEXEC, 10);
-        close(status[1]);
-        status[1] = high;
-    }
-
-    std::vector<std::string> envBytes;
-    std::vector<char*> envp;
-    if (withStatus) {
         const std::string prefix = statusVariable_ + "=";
         for (char** e = environ; e && *e; ++e)
-            if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envp.push_back(*e);
-        envBytes.push_back(prefix + std::to_string(statusFdInChild));
-        envp.push_back(envBytes.back().data());
-        envp.push_back(nullptr);
+            if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*e);
+        environment.push_back(prefix + std::to_string(ChildProcess::kChannelFd));
+        options.environment = &environment;
+        options.channelFd = status[1];
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Only the standard streams (and the status channel) cross over:
-    // window-system sockets, pipes and files this process holds stay here.
-    int firstClosed = 3;
-    if (withStatus && status[1] >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, status[1], statusFdInChild);
-        firstClosed = statusFdInChild + 1;
-    }
-    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
-
-    // Every signal starts out at its default in the child, whatever this
-    // process ignores or catches (or was started ignoring), and none is
-    // blocked: the child does not inherit this process's signal state.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigfillset(&defaults);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = -1;
-    const int err = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
-                                withStatus ? envp.data() : environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
+    phonetk::Result<ChildProcess> started = ChildProcess::start(path, args, options);
     if (status[1] >= 0) close(status[1]);
-    if (err != 0) {
+    if (!started) {
         if (status[0] >= 0) close(status[0]);
-        result.error = err;
+        result.error = started.failure().error();
         return result;
     }
+    ChildProcess& child = *started;
 
     using Clock = std::chrono::steady_clock;
-    const int pidFd = openPidFd(pid);
+    const int pidFd = openPidFd(child.pid());
+    running_ = true;
+    stopRequested_ = false;
     bool statusOpen = status[0] >= 0;
     bool killed = false;
     Clock::time_point deadline;
-    int waitStatus = 0;
-    // Whether waitStatus tells how the child ended.
-    bool waited = false;
+    std::optional<ChildProcess::Ending> ending;
     for (;;) {
-        const pid_t r = waitpid(pid, &waitStatus, WNOHANG);
-        if (r == pid) {
-            waited = true;
+        auto r = child.poll();
+        if (!r) {
+            // How the child ended is unknown.
+            result.error = r.failure().error();
             break;
         }
-        if (r < 0 && errno != EINTR) {
-            // The child is gone without a status (reaped by the system), or
-            // was never ours to wait for: how it ended is unknown.
-            result.error = errno;
+        if (*r) {
+            ending = *r;
             break;
         }
-        if (!result.stopped && QEventLoop::quitRequested()) {
-            const int sig = QEventLoop::quitSignal();
-            kill(pid, sig == SIGINT || sig == SIGHUP ? sig : SIGTERM);
+        if (!result.stopped && (stopRequested_ || QEventLoop::quitRequested())) {
+            const int sig = stopRequested_ ? 0 : QEventLoop::quitSignal();
+            child.signal(sig == SIGINT || sig == SIGHUP ? sig : SIGTERM);
             result.stopped = true;
             deadline = Clock::now() + std::chrono::milliseconds(graceMs_);
         }
         if (result.stopped && !killed && Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
+            child.signal(SIGKILL);
             killed = true;
         }
         std::vector<int> fds;
@@ -190,20 +146,22 @@ ChildProgram::Result ChildProgram::run() {
         QEventLoop::busyTurn(fds, turnMs);
         if (statusOpen) readStatus(status[0], statusOpen);
     }
+    running_ = false;
+    stopRequested_ = false;
     if (statusOpen) readStatus(status[0], statusOpen);
     if (!partial_.empty() && onLine_) onLine_(lineOf(partial_));
     partial_.clear();
     if (status[0] >= 0) close(status[0]);
     if (pidFd >= 0) close(pidFd);
 
-    if (!waited) {
+    if (!ending) {
         result.outcome = Outcome::Lost;
-    } else if (WIFEXITED(waitStatus)) {
+    } else if (ending->exited()) {
         result.outcome = Outcome::Exited;
-        result.exitCode = WEXITSTATUS(waitStatus);
-    } else if (WIFSIGNALED(waitStatus)) {
+        result.exitCode = ending->exitCode();
+    } else if (ending->signalled()) {
         result.outcome = Outcome::Signalled;
-        result.signal = WTERMSIG(waitStatus);
+        result.signal = ending->signal();
     }
     return result;
 }

@@ -34,7 +34,8 @@ public:
         int exitCode = 0;  // Exited
         int signal = 0;    // Signalled
         int error = 0;     // NotStarted, Lost: the errno of the failed start or wait
-        // The child was stopped because the loop was told to quit.
+        // The child was told to stop: the loop was told to quit, or stop()
+        // was called while it ran.
         bool stopped = false;
         bool succeeded() const { return outcome == Outcome::Exited && exitCode == 0; }
     };
@@ -57,6 +58,13 @@ public:
 
     Result run();
 
+    // Stops the running child the way a quit does (SIGTERM, then SIGKILL
+    // once the grace period is over) without quitting the loop; run() then
+    // returns with Result::stopped set, once the child has been waited for.
+    // Meant for code that runs during run() (a status line's callback, or a
+    // handler the wait lets through); nothing happens when no child runs.
+    void stop() { stopRequested_ = running_; }
+
     // A description of how a run went, in plain words ("exited with status
     // 2", "was ended by signal 9 (Killed)", "could not be started: No such
     // file or directory", "could not be waited for: No child processes");
@@ -72,6 +80,8 @@ private:
     std::function<void(const QString&)> onLine_;
     std::string partial_;
     int graceMs_ = 3000;
+    bool running_ = false;
+    bool stopRequested_ = false;
 };
 
 }  // namespace phonetk

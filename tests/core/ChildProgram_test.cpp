@@ -196,6 +196,51 @@ TEST(ChildProgram, QuitWhileRunningPassesTheSignalOnAndWaits) {
     QEventLoop::restoreSignalHandlers();
 }
 
+// stop() from code that runs during the wait (here a status line's callback)
+// ends the child as a quit would, SIGTERM and then SIGKILL after the grace
+// period, but leaves the loop running; the same program runs again after.
+TEST(ChildProgram, StopEndsTheChildWithoutQuittingTheLoop) {
+    Folder f;
+    const std::string wait20 = "; for i in $(seq 200); do sleep 0.1; done";
+    const struct {
+        const char* name;
+        std::string script;
+        const char* got;
+        ChildProgram::Outcome outcome;
+        int exitCode;
+        int signal;
+    } cases[] = {
+        {"takes SIGTERM", "trap 'echo TERM > got; exit 5' TERM; echo stop >&3" + wait20, "TERM\n",
+         ChildProgram::Outcome::Exited, 5, 0},
+        {"ignores SIGTERM", "trap '' TERM; echo stop >&3; exec sleep 20", "",
+         ChildProgram::Outcome::Signalled, 0, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove("got");
+        ChildProgram p("/bin/sh", QStringList{"-c", QString::fromLatin1(c.script.c_str())});
+        p.setStatusChannel("STATUS_FD", [&p](const QString& line) {
+            if (line == "stop") p.stop();
+        });
+        p.setGracePeriod(300);
+        const auto r = p.run();
+        EXPECT_TRUE(r.stopped) << c.name;
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(r.signal, c.signal) << c.name;
+        EXPECT_EQ(f.read("got"), c.got) << c.name;
+        EXPECT_FALSE(QEventLoop::quitRequested()) << c.name;
+        EXPECT_TRUE(noChildLeft()) << c.name;
+
+        // A stop asked for outside a run is no stop of the next one.
+        p.stop();
+        ChildProgram again("/bin/sh", QStringList{"-c", "exit 0"});
+        again.stop();
+        const auto next = again.run();
+        EXPECT_TRUE(next.succeeded()) << c.name;
+        EXPECT_FALSE(next.stopped) << c.name;
+    }
+}
+
 // While a child runs no posted call runs: a handler is never entered twice.
 TEST(ChildProgram, PostedCallsWaitUntilTheChildEnded) {
     int calls = 0;

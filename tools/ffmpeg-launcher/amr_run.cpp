@@ -42,32 +42,41 @@ long long nowMs() {
 void report(const std::string& text) { std::fprintf(stderr, "trivane-ffmpeg: %s\n", text.c_str()); }
 
 struct Child {
-    pid_t pid = -1;
+    std::optional<phonetk::ChildProcess> process;
     bool done = false;
     int status = 0;
-    int waitErrno = 0;  // the wait failed: how it ended is not known
+    int waitErrno = 0;   // the wait failed: how it ended is not known
+    int startErrno = 0;  // it could not be started
 
-    bool running() const { return pid > 0 && !done; }
-    bool failed() const { return pid > 0 && done && status != 0; }
+    // Takes the started child; false (and startErrno) when it did not start.
+    bool start(phonetk::Result<phonetk::ChildProcess> started) {
+        if (!started) {
+            startErrno = started.failure().error();
+            return false;
+        }
+        process = std::move(started).value();
+        return true;
+    }
+    bool running() const { return process && !done; }
+    bool failed() const { return process && done && status != 0; }
     void reap() {
         if (!running()) return;
-        int ws = 0;
-        const pid_t r = waitpid(pid, &ws, WNOHANG);
-        if (r == pid) {
-            done = true;
-            status = exitCodeOf(ws);
-        } else if (r < 0 && errno != EINTR) {
+        auto r = process->poll();
+        if (!r) {
             // Never read as a success.
             done = true;
             status = 1;
-            waitErrno = errno;
+            waitErrno = r.failure().error();
+        } else if (*r) {
+            done = true;
+            status = (*r)->shellStatus();
         }
     }
     std::string waitError() const {
         return std::string("cannot learn how ffmpeg ended: ") + std::strerror(waitErrno);
     }
     void signal(int sig) const {
-        if (running()) kill(pid, sig);
+        if (running()) process->signal(sig);
     }
 };
 
@@ -154,14 +163,14 @@ bool Run::startDecoder() {
     }
     std::vector<std::string> extra;
     if (decoderReport_) extra.push_back(decoderReport_->environmentEntry());
-    decoder_.pid = spawn(ffmpeg_, plan_.decode, childEnvironment(extra), options);
-    const int spawnErrno = errno;
+    const bool started =
+        decoder_.start(spawn(ffmpeg_, plan_.decode, childEnvironment(extra), options));
     close(pcm[1]);
     if (devnull >= 0) close(devnull);
     pcmFd_ = pcm[0];
     fcntl(pcmFd_, F_SETFL, fcntl(pcmFd_, F_GETFL) | O_NONBLOCK);
-    if (decoder_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(spawnErrno);
-    return decoder_.pid > 0;
+    if (!started) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(decoder_.startErrno);
+    return started;
 }
 
 // The writer either starts with the decoder and waits on the pipe, which
@@ -178,13 +187,12 @@ bool Run::startWriter() {
     options.extraFd = amr[0];
     std::vector<std::string> extra;
     if (writerReport_) extra.push_back(writerReport_->environmentEntry());
-    writer_.pid = spawn(ffmpeg_, plan_.mux, childEnvironment(extra), options);
-    const int spawnErrno = errno;
+    const bool started = writer_.start(spawn(ffmpeg_, plan_.mux, childEnvironment(extra), options));
     close(amr[0]);
     amrFd_ = amr[1];
     fcntl(amrFd_, F_SETFL, fcntl(amrFd_, F_GETFL) | O_NONBLOCK);
-    if (writer_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(spawnErrno);
-    return writer_.pid > 0;
+    if (!started) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(writer_.startErrno);
+    return started;
 }
 
 // The inputs have no sound and the output has video: it is written as
@@ -204,12 +212,11 @@ bool Run::startWriterWithoutSound(int* progressFd) {
         args.insert(args.begin(), {"-progress", "pipe:" + std::to_string(kChildExtraFd)});
         options.extraFd = progress[1];
     }
-    writer_.pid = spawn(ffmpeg_, args, childEnvironment(extra), options);
-    const int spawnErrno = errno;
+    const bool started = writer_.start(spawn(ffmpeg_, args, childEnvironment(extra), options));
     if (progress[1] >= 0) close(progress[1]);
     *progressFd = progress[0];
-    if (writer_.pid < 0) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(spawnErrno);
-    return writer_.pid > 0;
+    if (!started) ownError_ = "cannot run " + ffmpeg_ + ": " + std::strerror(writer_.startErrno);
+    return started;
 }
 
 // Passes on the writer's progress until its pipe ends (or a signal comes).

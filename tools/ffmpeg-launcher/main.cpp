@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
         channel.error("the ffmpeg found is another Trivane launcher");
         return 127;
     }
-    std::string error;
-    const std::string ffmpeg = findSystemFfmpeg(argv[0], &error);
-    if (ffmpeg.empty()) {
-        std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
-        channel.error(error);
+    const phonetk::Result<std::string> found = findSystemFfmpeg(argv[0]);
+    if (!found) {
+        std::fprintf(stderr, "trivane-ffmpeg: %s\n", found.failure().why().c_str());
+        channel.error(found.failure().why());
         return 127;
     }
+    const std::string& ffmpeg = found.value();
     const bool replaceAllowed = takeReplacePermission();
     const std::vector<std::string> env = childEnvironment();
     const CommandLine cl = parseCommandLine(std::move(args));

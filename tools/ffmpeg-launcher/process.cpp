@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "StatusLine.h"
 
 extern char** environ;
 
@@ -25,23 +24,14 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::vector<char*> pointers(const std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (const std::string& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
 }  // namespace
 
-std::string findSystemFfmpeg(const char* argv0, std::string* error) {
+phonetk::Result<std::string> findSystemFfmpeg(const char* argv0) {
     struct stat st;
     if (const char* named = std::getenv(kSystemFfmpegVariable); named && *named) {
-        if (isExecutableFile(named, &st)) return named;
-        *error = std::string("the system ffmpeg named by ") + kSystemFfmpegVariable + ", " + named +
-                 ", is not an executable file";
-        return {};
+        if (isExecutableFile(named, &st)) return std::string(named);
+        return phonetk::Failure(std::string("the system ffmpeg named by ") + kSystemFfmpegVariable +
+                                ", " + named + ", is not an executable file");
     }
     // This program is usually installed as ./ffmpeg, so a PATH holding "." or
     // the run folder finds it first: skip it, whatever name it runs under.
@@ -65,15 +55,14 @@ std::string findSystemFfmpeg(const char* argv0, std::string* error) {
         if ((haveSelf && sameFile(st, self)) || (haveStarted && sameFile(st, started))) continue;
         return candidate;
     }
-    *error = "no system ffmpeg found on PATH (install ffmpeg, or name it in " +
-             std::string(kSystemFfmpegVariable) + ")";
-    return {};
+    return phonetk::Failure("no system ffmpeg found on PATH (install ffmpeg, or name it in " +
+                            std::string(kSystemFfmpegVariable) + ")");
 }
 
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     const std::string marker = std::string(kActiveVariable) + "=";
-    const std::string status = std::string(kStatusFdVariable) + "=";
+    const std::string channel = std::string(status::kFdVariable) + "=";
     auto startsWith = [](const char* entry, const std::string& prefix) {
         return std::strncmp(entry, prefix.c_str(), prefix.size()) == 0;
     };
@@ -85,75 +74,24 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
         return false;
     };
     for (char** e = environ; *e; ++e)
-        if (!startsWith(*e, marker) && !startsWith(*e, status) && !replaced(*e))
+        if (!startsWith(*e, marker) && !startsWith(*e, channel) && !replaced(*e))
             env.emplace_back(*e);
     env.push_back(marker + "1");
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const SpawnOptions& options) {
-    std::vector<std::string> argv;
-    argv.reserve(args.size() + 1);
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    const pid_t parent = getpid();
-    // Reports a failure before exec to the parent: the pipe closes on exec.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
-
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const int e = errno;
-        close(report[0]);
-        close(report[1]);
-        errno = e;
-        return -1;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);  // the launcher died already
-        auto fail = [&]() {
-            const int e = errno;
-            (void)!write(report[1], &e, sizeof e);
-            _exit(127);
-        };
-        if (options.stdinFd >= 0 && dup2(options.stdinFd, 0) < 0) fail();
-        if (options.stdoutFd >= 0 && dup2(options.stdoutFd, 1) < 0) fail();
-        if (options.extraFd >= 0) {
-            if (options.extraFd == kChildExtraFd) {
-                // dup2 onto itself keeps close-on-exec: clear it instead.
-                if (fcntl(kChildExtraFd, F_SETFD, 0) < 0) fail();
-            } else if (dup2(options.extraFd, kChildExtraFd) < 0) {
-                fail();
-            }
-        }
-        // Caught signals are back to their defaults in the child anyway; the
-        // one the launcher ignores for itself is not ignored there.
-        signal(SIGPIPE, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(program.c_str(), argp.data(), envp.data());
-        fail();
-    }
-    close(report[1]);
-    int childErrno = 0;
-    ssize_t got;
-    while ((got = read(report[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
-    }
-    close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof childErrno)) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        errno = childErrno;
-        return -1;
-    }
-    return pid;
+phonetk::Result<phonetk::ChildProcess> spawn(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env,
+                                             const SpawnOptions& options) {
+    phonetk::ChildProcess::Options o;
+    o.environment = &env;
+    o.stdinFd = options.stdinFd;
+    o.stdoutFd = options.stdoutFd;
+    o.channelFd = options.extraFd;
+    o.dieWithParent = true;
+    return phonetk::ChildProcess::start(program, args, o);
 }
 
 bool runAndRead(const std::string& program, const std::vector<std::string>& args,
@@ -161,23 +99,15 @@ bool runAndRead(const std::string& program, const std::vector<std::string>& args
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (devnull >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-        posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-    }
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    phonetk::ChildProcess::Options o;
+    o.environment = &env;
+    o.stdinFd = devnull;
+    o.stdoutFd = out[1];
+    o.stderrFd = devnull;
+    phonetk::Result<phonetk::ChildProcess> child = phonetk::ChildProcess::start(program, args, o);
     close(out[1]);
     if (devnull >= 0) close(devnull);
-    if (rc != 0) {
+    if (!child) {
         close(out[0]);
         return false;
     }
@@ -191,11 +121,8 @@ bool runAndRead(const std::string& program, const std::vector<std::string>& args
         }
     }
     close(out[0]);
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const phonetk::Result<phonetk::ChildProcess::Ending> ended = child->wait();
+    return ended && ended->exited() && ended->exitCode() == 0;
 }
 
 void resetInheritedSignals() {
@@ -205,10 +132,6 @@ void resetInheritedSignals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-int exitCodeOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-    return 1;
-}
+int exitCodeOf(int waitStatus) { return phonetk::ChildProcess::Ending{waitStatus}.shellStatus(); }
 
 }  // namespace trivane::launcher

@@ -2,10 +2,11 @@
 // (never through a shell) and reading its exit status.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
+#include "Result.h"
 
 namespace trivane::launcher {
 
@@ -16,15 +17,12 @@ inline constexpr const char* kSystemFfmpegVariable = "TRIVANE_SYSTEM_FFMPEG";
 inline constexpr const char* kActiveVariable = "TRIVANE_FFMPEG_LAUNCHER_ACTIVE";
 
 // The system ffmpeg: $TRIVANE_SYSTEM_FFMPEG when set, otherwise the first
-// executable "ffmpeg" on PATH that is not this program itself. Empty, with a
-// one-line reason in *error, when there is none.
-std::string findSystemFfmpeg(const char* argv0, std::string* error);
+// executable "ffmpeg" on PATH that is not this program itself; a one-line
+// reason when there is none.
+phonetk::Result<std::string> findSystemFfmpeg(const char* argv0);
 
-// Names the descriptor of Trivane's status channel (see docs/converter.md);
-// never passed on to the programs the launcher starts.
-inline constexpr const char* kStatusFdVariable = "TRIVANE_STATUS_FD";
-
-// The environment for the children: ours without the status channel, plus
+// The environment for the children: ours without the status channel's
+// variable (never passed on to the programs the launcher starts), plus
 // the launcher marker and the given extra "NAME=value" entries.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra = {});
 
@@ -35,14 +33,17 @@ struct SpawnOptions {
 };
 
 // The descriptor a child gets SpawnOptions::extraFd as.
-inline constexpr int kChildExtraFd = 3;
+inline constexpr int kChildExtraFd = phonetk::ChildProcess::kChannelFd;
 
-// Starts program with argv = {program, args...}, with no signal blocked and
-// SIGPIPE at its default. The child is killed when the launcher dies, however
-// it dies: no child can be left waiting for a launcher that is gone. Returns
-// -1 (errno set) on failure.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const SpawnOptions& options);
+// Starts program with argv = {program, args...} (phonetk::ChildProcess:
+// every signal at its default, none blocked, no descriptor but the standard
+// streams and the extra one). The child is killed when the launcher dies,
+// however it dies: no child can be left waiting for a launcher that is gone.
+// The Failure's error() is the errno of the failed start.
+phonetk::Result<phonetk::ChildProcess> spawn(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env,
+                                             const SpawnOptions& options);
 
 // Undoes what a parent may have left the launcher with that its own process
 // handling depends on: SIGCHLD ignored (the kernel then reaps the children

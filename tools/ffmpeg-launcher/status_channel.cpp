@@ -8,12 +8,12 @@
 #include <climits>
 #include <cstdlib>
 
-#include "process.h"
+#include "StatusLine.h"
 
 namespace trivane::launcher {
 
 StatusChannel StatusChannel::fromEnvironment() {
-    const char* value = std::getenv(kStatusFdVariable);
+    const char* value = std::getenv(status::kFdVariable);
     if (!value || !*value) return StatusChannel();
     char* end = nullptr;
     errno = 0;
@@ -33,18 +33,10 @@ StatusChannel StatusChannel::fromEnvironment() {
 }
 
 void StatusChannel::progress(long long doneMs, long long totalMs) {
-    if (totalMs < 0) totalMs = 0;
-    if (doneMs < 0) doneMs = 0;
-    if (totalMs > 0 && doneMs > totalMs) doneMs = totalMs;
-    send("progress " + std::to_string(doneMs) + " " + std::to_string(totalMs) + "\n");
+    send(status::progressLine(doneMs, totalMs));
 }
 
-void StatusChannel::error(std::string_view text) {
-    std::string line = "error ";
-    for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-    while (line.size() > 6 && line.back() == ' ') line.pop_back();
-    send(line + "\n");
-}
+void StatusChannel::error(std::string_view text) { send(status::errorLine(text)); }
 
 void StatusChannel::send(const std::string& line) {
     if (fd_ < 0) return;

@@ -1,6 +1,7 @@
 // The status channel to Trivane: a descriptor named by TRIVANE_STATUS_FD on
 // which the launcher writes "progress <done_ms> <total_ms>" and, before a
-// failed exit, "error <text>" lines. It never blocks and never raises SIGPIPE.
+// failed exit, "error <text>" lines (StatusLine.h formats them). It never
+// blocks and never raises SIGPIPE.
 #pragma once
 
 #include <string>

@@ -67,22 +67,34 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
     full.insert(full.end(), args.begin(), args.end());
     SpawnOptions options;
     options.extraFd = progress[1];
-    const pid_t pid = spawn(ffmpeg, full, childEnvironment({report->environmentEntry()}), options);
-    const int spawnErrno = errno;
+    phonetk::Result<phonetk::ChildProcess> started =
+        spawn(ffmpeg, full, childEnvironment({report->environmentEntry()}), options);
     if (progress[1] >= 0) close(progress[1]);
-    if (pid < 0) {
+    if (!started) {
+        const int spawnErrno = started.failure().error();
         if (progress[0] >= 0) close(progress[0]);
         error = "cannot run " + ffmpeg + ": " + std::strerror(spawnErrno);
         std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
         channel.error(error);
         return spawnErrno == ENOENT ? 127 : 126;
     }
+    phonetk::ChildProcess& child = *started;
 
     ProgressParser parser;
     int progressFd = progress[0];
     int waitStatus = 0;
     int waitErrno = 0;
     bool done = false;
+    // How ffmpeg ended, once known; a wait that fails leaves it unknown.
+    auto reaped = [&](const phonetk::Result<std::optional<phonetk::ChildProcess::Ending>>& r) {
+        if (!r) {
+            waitErrno = r.failure().error();
+            done = true;
+        } else if (r.value()) {
+            waitStatus = r.value()->waitStatus;
+            done = true;
+        }
+    };
     char buffer[4096];
     while (!done || progressFd >= 0) {
         pollfd fds[2] = {{signals.fd(), POLLIN, 0}, {progressFd, POLLIN, 0}};
@@ -91,7 +103,7 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
         if (r == 0 && done) break;  // ended, but someone else holds the pipe
         if (r > 0 && fds[0].revents) {
             signals.drain();
-            if (signals.takeToForward()) kill(pid, signals.received());
+            if (signals.takeToForward()) child.signal(signals.received());
         }
         if (r > 0 && progressFd >= 0 && fds[1].revents) {
             const ssize_t n = read(progressFd, buffer, sizeof buffer);
@@ -105,22 +117,15 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
                 progressFd = -1;
             }
         }
-        if (!done) {
-            const pid_t w = waitpid(pid, &waitStatus, WNOHANG);
-            if (w == pid) {
-                done = true;
-            } else if (w < 0 && errno != EINTR) {
-                waitErrno = errno;
-                done = true;
-            }
-        }
+        if (!done) reaped(child.poll());
     }
     if (progressFd >= 0) close(progressFd);
     if (!done) {
-        pid_t w;
-        while ((w = waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {
-        }
-        if (w < 0) waitErrno = errno;
+        const phonetk::Result<phonetk::ChildProcess::Ending> ended = child.wait();
+        if (ended)
+            waitStatus = ended->waitStatus;
+        else
+            waitErrno = ended.failure().error();
     }
 
     report->update();
