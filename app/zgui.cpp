@@ -3,18 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "ChildProgram.h"
+#include "Conversion.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "QIconSet.h"
 #include "QPixmap.h"
 #include "QStringList.h"
 #include "Screen.h"
+#include "SetUp.h"
 #include "ZAboutDlg.h"
 #include "ZApplication.h"
 #include "ZConfig.h"
@@ -75,23 +74,12 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
 
 namespace {
 
-// The status channel's variable, as the converter launcher and install.sh read it.
-const char* const statusVariable = "TRIVANE_STATUS_FD";
-
-// Bytes from outside (a status line, a folder's name) as they show in a
-// box: valid UTF-8 as the text it encodes, any other byte as its Latin-1
-// character, the way the path rows show file names.
-QString shown(const QString& bytes) { return bytes.bytesToText(); }
-
-// The text after "error " on a status line (its bytes), or a null string.
-QString errorText(const QString& line) {
-    if (line.startsWith("error ")) return shown(line.mid(6)).stripWhiteSpace();
-    return QString();
-}
-
+// The working directory's name as it shows in a box: valid UTF-8 as the
+// text it encodes, any other byte as its Latin-1 character, the way the path
+// rows show file names.
 QString currentFolder() {
     char* cwd = getcwd(nullptr, 0);
-    const QString folder = cwd ? shown(QString::fromLatin1(cwd)) : QString(".");
+    const QString folder = cwd ? QString::fromLatin1(cwd).bytesToText() : QString(".");
     free(cwd);
     return folder;
 }
@@ -99,29 +87,12 @@ QString currentFolder() {
 }  // namespace
 
 bool ZGui::runSetUp() {
-    // A shell runs the fixed command, as system() would, but the script gets
-    // only the standard streams and the status channel.
-    phonetk::ChildProgram setUp("/bin/sh", QStringList{"-c", "exec ./install.sh"});
-    QString lastError;
-    setUp.setStatusChannel(statusVariable, [&lastError](const QString& line) {
-        const QString text = errorText(line);
-        if (!text.isEmpty()) lastError = text;
-    });
-    // The set-up script may talk to the user on the terminal.
+    // The set-up script may talk to the user on the terminal; a failure is
+    // held there while the screen still stands aside.
     QApplication::ScreenPause pause;
-    const phonetk::ChildProgram::Result r = setUp.run();
-    if (r.stopped) return false;
-    // Told to end just after it ended on its own: done, nothing more is said.
-    if (r.succeeded() || QEventLoop::quitRequested()) return true;
-    QString why = lastError;
-    if (why.isEmpty()) {
-        if (r.outcome == phonetk::ChildProgram::Outcome::Exited && r.exitCode == 127)
-            why = "./install.sh is missing";
-        else if (r.outcome == phonetk::ChildProgram::Outcome::Exited && r.exitCode == 126)
-            why = "./install.sh cannot be run";
-        else
-            why = QString("./install.sh ") + phonetk::ChildProgram::describe(r);
-    }
+    const phonetk::Result<SetUp::End> r = SetUp::run();
+    if (r) return r.value() == SetUp::End::Finished;
+    const QString why = QString::fromUtf8(r.failure().why().c_str());
     if (qApp->terminalGivenAway()) {
         // Its output is on the terminal: leave it there until a key.
         qApp->screen()->holdUntilKey(QString("The set-up failed: ") + why +
@@ -358,47 +329,32 @@ void ZGui::convert(const Format& f) {
     for (const QString& a : f.argumentList()) arguments.append(a);
     arguments.append(outputFile);
 
-    phonetk::ChildProgram converter("./ffmpeg", arguments);
-    QString lastError;
+    Conversion conversion(arguments);
     phonetk::Screen* screen = qApp->screen();
-    converter.setStatusChannel(statusVariable, [&](const QString& line) {
-        const QString text = errorText(line);
-        if (!text.isEmpty()) lastError = text;
-        long done = 0;
-        long total = 0;
-        if (std::sscanf(line.latin1(), "progress %ld %ld", &done, &total) != 2 || done < 0) return;
-        if (total > 0)
-            screen->setStatusText(QString(f.name) + " " +
-                                  QString::number(std::min(100L, done * 100 / total)) + "%");
+    conversion.onProgress([&](const Conversion::Progress& p) {
+        if (p.totalMs > 0)
+            screen->setStatusText(
+                QString(f.name) + " " +
+                QString::number(static_cast<long>(std::min(100LL, p.doneMs * 100 / p.totalMs))) +
+                "%");
         else
-            screen->setStatusText(QString(f.name) + " " + QString::number(done / 1000) + " s");
+            screen->setStatusText(QString(f.name) + " " +
+                                  QString::number(static_cast<long>(p.doneMs / 1000)) + " s");
     });
 
     // The menus just closed leave the screen before the converter starts.
     qApp->flush();
-    phonetk::ChildProgram::Result r;
-    {
+    const phonetk::Result<Conversion::End> r = [&] {
         // The converter owns the terminal while it runs (it may ask before
         // overwriting a file).
         QApplication::ScreenPause pause;
         screen->setStatusText(f.name);
-        r = converter.run();
+        phonetk::Result<Conversion::End> ended = conversion.run();
         screen->setStatusText(QString());
-    }
-    // Told to end meanwhile: the converter was stopped, nothing more is said.
-    if (r.succeeded() || r.stopped || QEventLoop::quitRequested()) return;
-
-    QString why = lastError;
-    if (why.isEmpty()) {
-        if (r.outcome == phonetk::ChildProgram::Outcome::NotStarted && r.error == ENOENT)
-            why = "./ffmpeg is missing; run ./install.sh";
-        else if (r.outcome == phonetk::ChildProgram::Outcome::NotStarted &&
-                 (r.error == EACCES || r.error == ENOEXEC))
-            why = "./ffmpeg is not a program that can be run; run ./install.sh";
-        else
-            why = QString("./ffmpeg ") + phonetk::ChildProgram::describe(r);
-    }
-    showMessage(QString("Conversion failed: ") + why);
+        return ended;
+    }();
+    if (!r)
+        showMessage(QString("Conversion failed: ") + QString::fromUtf8(r.failure().why().c_str()));
 }
 
 // One slot per row of the format table (the menus connect to them by the
