@@ -1,0 +1,2 @@
+// Inside its layer: not a crossing.
+#include "../Inside.h"
