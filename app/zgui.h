@@ -22,22 +22,34 @@ public:
     // empty when that path holds no slash.
     QString getProgramDir();
 
-    QString programDir;
-    ZNavTabWidget* tabWidget = nullptr;
-    ZListBox* audioList = nullptr;
-    ZListBox* videoList = nullptr;
-    QString inputFile;
-    QString outputFile;
-    ZListBoxItem* audioOutputPathItem = nullptr;
-    ZListBoxItem* audioOutputItem = nullptr;
-    ZListBoxItem* audioInputPathItem = nullptr;
-    ZListBoxItem* audioInputItem = nullptr;
-    ZListBoxItem* videoInputItem = nullptr;
-    ZListBoxItem* videoInputPathItem = nullptr;
-    ZListBoxItem* videoOutputItem = nullptr;
-    ZListBoxItem* videoOutputPathItem = nullptr;
-    ZOptionsMenu* optionsMenu = nullptr;
-    ZSoftKey* softKey = nullptr;
+#ifdef PHONETK_TEST_BUILD
+    // For tests only (a test build): the window's paths and parts, to set
+    // up a case and to look at what the window built, by their names here.
+    struct ForTests {
+        QString& programDir;
+        ZNavTabWidget*& tabWidget;
+        ZListBox*& audioList;
+        ZListBox*& videoList;
+        QString& inputFile;
+        QString& outputFile;
+        ZListBoxItem*& audioOutputPathItem;
+        ZListBoxItem*& audioOutputItem;
+        ZListBoxItem*& audioInputPathItem;
+        ZListBoxItem*& audioInputItem;
+        ZListBoxItem*& videoInputItem;
+        ZListBoxItem*& videoInputPathItem;
+        ZListBoxItem*& videoOutputItem;
+        ZListBoxItem*& videoOutputPathItem;
+        ZOptionsMenu*& optionsMenu;
+        ZSoftKey*& softKey;
+    };
+    ForTests forTests() {
+        return {programDir,         tabWidget,           audioList,           videoList,
+                inputFile,          outputFile,          audioOutputPathItem, audioOutputItem,
+                audioInputPathItem, audioInputItem,      videoInputItem,      videoInputPathItem,
+                videoOutputItem,    videoOutputPathItem, optionsMenu,         softKey};
+    }
+#endif
 
 public:  // slots
     void about();
@@ -76,11 +88,11 @@ private:
     void addPathRow(ZListBox* list, ZListBoxItem*& member, ZListBoxItem* heading,
                     const QString& path);
     // Runs ./ffmpeg with "-i", the input path, the format's arguments and the
-    // output path, and waits for it while the window stays painted; its
-    // progress is shown as the screen's status text (format and percentage).
-    // A failure is reported in a message box.
+    // output path (a Conversion), and waits for it while the window stays
+    // painted; its progress is shown as the screen's status text (format and
+    // percentage). A failure is reported in a message box.
     void convert(const Format& format);
-    // Runs ./install.sh through the shell; a failure is held on the terminal
+    // Runs ./install.sh (a SetUp); a failure is held on the terminal
     // or shown in a box once the window is up. False when the set-up was
     // stopped because the program was told to end meanwhile.
     bool runSetUp();
@@ -89,4 +101,21 @@ private:
 
     // Why the set-up failed, shown once the window is up; empty when it did not.
     QString setUpFailure;
+
+    QString programDir;
+    ZNavTabWidget* tabWidget = nullptr;
+    ZListBox* audioList = nullptr;
+    ZListBox* videoList = nullptr;
+    QString inputFile;
+    QString outputFile;
+    ZListBoxItem* audioOutputPathItem = nullptr;
+    ZListBoxItem* audioOutputItem = nullptr;
+    ZListBoxItem* audioInputPathItem = nullptr;
+    ZListBoxItem* audioInputItem = nullptr;
+    ZListBoxItem* videoInputItem = nullptr;
+    ZListBoxItem* videoInputPathItem = nullptr;
+    ZListBoxItem* videoOutputItem = nullptr;
+    ZListBoxItem* videoOutputPathItem = nullptr;
+    ZOptionsMenu* optionsMenu = nullptr;
+    ZSoftKey* softKey = nullptr;
 };

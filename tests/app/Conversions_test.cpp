@@ -81,8 +81,8 @@ const Args amrArgs{"-acodec", "libamr_wb", "-ar", "16000", "-ac", "1", "-ab", "1
 }  // namespace
 
 TEST_F(Conversions, EachFormatRunsTheConverterWithItsArgumentVector) {
-    gui->inputFile = "/media/in.avi";
-    gui->outputFile = "/media//out";
+    gui->forTests().inputFile = "/media/in.avi";
+    gui->forTests().outputFile = "/media//out";
     const struct {
         const char* format;
         const Args* fixed;
@@ -109,8 +109,8 @@ TEST_F(Conversions, EachFormatRunsTheConverterWithItsArgumentVector) {
 // Each row of the format table names a slot of the window's slot table that
 // runs that row's arguments (the menus connect to the rows' slot names).
 TEST_F(Conversions, SlotsAreReachableByNameFromTheSlotTable) {
-    gui->inputFile = "in";
-    gui->outputFile = "out";
+    gui->forTests().inputFile = "in";
+    gui->forTests().outputFile = "out";
     struct Emitter : QObject {
         void fire() { destroyed(); }
     } e;
@@ -146,8 +146,8 @@ TEST_F(Conversions, HostilePathsArriveAsOneLiteralArgumentEach) {
         longName,
     };
     for (const auto& p : paths) {
-        gui->inputFile = QString::fromLatin1(p.c_str());
-        gui->outputFile = QString::fromLatin1((p + ".out").c_str());
+        gui->forTests().inputFile = QString::fromLatin1(p.c_str());
+        gui->forTests().outputFile = QString::fromLatin1((p + ".out").c_str());
         gui->ac3();
     }
     const auto r = runs();
@@ -169,8 +169,8 @@ TEST_F(Conversions, NothingChosenYetStillRunsWithEmptyArguments) {
 // Each way a conversion can fail ends in one box saying why; a success, with
 // or without status lines, in none. Converters here are shell scripts.
 TEST_F(Conversions, FailureIsReportedInOneBoxSayingWhy) {
-    gui->inputFile = "in";
-    gui->outputFile = "out";
+    gui->forTests().inputFile = "in";
+    gui->forTests().outputFile = "out";
     const QString title = gui->getMainWidgetTitle();
     const std::string status = ">&$TRIVANE_STATUS_FD";
     const struct {
@@ -213,8 +213,8 @@ TEST_F(Conversions, FailureIsReportedInOneBoxSayingWhy) {
         settle();
         EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.name;
         // The box is built like every other box of the window.
-        EXPECT_EQ(gui->inputFile, "in") << c.name;
-        EXPECT_EQ(gui->outputFile, "out") << c.name;
+        EXPECT_EQ(gui->forTests().inputFile, "in") << c.name;
+        EXPECT_EQ(gui->forTests().outputFile, "out") << c.name;
         EXPECT_EQ(gui->getMainWidgetTitle(), title) << c.name;
         EXPECT_TRUE(gui->isVisible()) << c.name;
         // Every child was waited for: none is left as a zombie.
@@ -346,7 +346,7 @@ TEST_F(Conversions, ConverterIsFoundInTheWorkingDirectoryNotTheProgramDirectory)
     setenv("RECORD_FILE", box.file("runs").c_str(), 1);
     harness = std::make_unique<OffscreenApp>("bin/trivane");
     gui = new ZGui(nullptr, nullptr, 0);
-    EXPECT_EQ(gui->programDir, "bin/");
+    EXPECT_EQ(gui->forTests().programDir, "bin/");
     std::filesystem::remove(box.file("ffmpeg"));
     noteBox();
     gui->avi();

@@ -92,12 +92,12 @@ TEST(Names, TypedAndPickedNamesReachTheConverterByteForByte) {
         ASSERT_EQ(runs[0].args.size(), 13u);
         EXPECT_EQ(runs[0].args[1], input);
         EXPECT_EQ(runs[0].args[12], output);
-        EXPECT_EQ(std::string(phone.gui().outputFile.latin1()), output);
+        EXPECT_EQ(std::string(phone.gui().forTests().outputFile.latin1()), output);
 
         // What the user reads: the same text in the box and in the row.
         const std::string outputText = media + "/" + c.outputShown;
         EXPECT_EQ(outputBox, outputText);
-        const Texts rows = Phone::rows(phone.gui().videoList);
+        const Texts rows = Phone::rows(phone.gui().forTests().videoList);
         ASSERT_EQ(rows.size(), 4u);
         EXPECT_EQ(rows[3], outputText);
         EXPECT_EQ(rows[1], inputBox);
@@ -121,11 +121,13 @@ TEST(Names, PathRowsGoUnderTheirOwnHeadingNewestFirst) {
     save("second.mp4");
     open("a.avi");
     ASSERT_EQ(phone.run(), 0);
-    EXPECT_EQ(Phone::rows(phone.gui().videoList),
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList),
               (Texts{"Input file", media + "/a.avi", media + "/b.avi", media + "/a.avi",
                      "Output file", "//second.mp4", "//first.mp4"}));
-    EXPECT_EQ(phone.gui().videoList->index(phone.gui().videoOutputPathItem), 5);
-    EXPECT_EQ(phone.gui().videoList->index(phone.gui().videoInputPathItem), 1);
+    EXPECT_EQ(phone.gui().forTests().videoList->index(phone.gui().forTests().videoOutputPathItem),
+              5);
+    EXPECT_EQ(phone.gui().forTests().videoList->index(phone.gui().forTests().videoInputPathItem),
+              1);
 }
 
 TEST(Names, TheKeypadWritesIntoTheNameFieldWhileTheListHasTheFocus) {
@@ -158,7 +160,7 @@ TEST(Names, TheKeypadWritesIntoTheNameFieldWhileTheListHasTheFocus) {
         .keys({Qt::Key_Return});
     ASSERT_EQ(phone.run(), 0);
     EXPECT_EQ(highlighted, 0);
-    EXPECT_EQ(phone.gui().outputFile, "//abcef");
+    EXPECT_EQ(phone.gui().forTests().outputFile, "//abcef");
 }
 
 TEST(Names, BrowserRowsShowUtf8AndLatin1NamesReadably) {
@@ -183,7 +185,8 @@ TEST(Names, BrowserRowsShowUtf8AndLatin1NamesReadably) {
         .then([&] { confirmed = phone.activeWindowText(); })
         .keys({Qt::Key_Return});
     ASSERT_EQ(phone.run(), 0);
-    EXPECT_EQ(std::string(phone.gui().inputFile.latin1()), media + "/caf\xE9 (Latin-1).avi");
+    EXPECT_EQ(std::string(phone.gui().forTests().inputFile.latin1()),
+              media + "/caf\xE9 (Latin-1).avi");
     EXPECT_EQ(confirmed, media + "/caf\xC3\xA9 (Latin-1).avi");
-    EXPECT_EQ(Phone::rows(phone.gui().videoList)[1], confirmed);
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList)[1], confirmed);
 }

@@ -57,11 +57,11 @@ TEST_F(Flow, OpenSaveAndEncodeFromTheKeypad) {
     const std::string input = media + "/clip one.avi";
     const std::string output = media + "/out/result \"v1\".mp4";
     EXPECT_EQ(confirmed, input);
-    EXPECT_EQ(phone.gui().inputFile, QString::fromLatin1(input.c_str()));
-    EXPECT_EQ(phone.gui().outputFile, QString::fromLatin1(output.c_str()));
-    EXPECT_EQ(Phone::rows(phone.gui().videoList),
+    EXPECT_EQ(phone.gui().forTests().inputFile, QString::fromLatin1(input.c_str()));
+    EXPECT_EQ(phone.gui().forTests().outputFile, QString::fromLatin1(output.c_str()));
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList),
               (Texts{"Input file", input, "Output file", output}));
-    EXPECT_EQ(Phone::rows(phone.gui().audioList), (Texts{"Input file", "Output file"}));
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().audioList), (Texts{"Input file", "Output file"}));
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (Texts{"-i", input, "-vcodec", "mpeg4", "-s", "320x240", "-r", "15",
@@ -72,8 +72,8 @@ TEST_F(Flow, OpenSaveAndEncodeFromTheKeypad) {
 }
 
 TEST_F(Flow, RejectedDialogsChangeNothing) {
-    phone.gui().inputFile = "/old/in";
-    phone.gui().outputFile = "/old/out";
+    phone.gui().forTests().inputFile = "/old/in";
+    phone.gui().forTests().outputFile = "/old/out";
     std::string message;
     phone.keys(menuOpen)
         .walkTo(media)
@@ -87,9 +87,9 @@ TEST_F(Flow, RejectedDialogsChangeNothing) {
         .keys({Qt::Key_Return});
     EXPECT_EQ(phone.run(), 0);
     EXPECT_EQ(message, "Instruction: Rejected");
-    EXPECT_EQ(phone.gui().inputFile, "/old/in");
-    EXPECT_EQ(phone.gui().outputFile, "/old/out");
-    EXPECT_EQ(Phone::rows(phone.gui().videoList), (Texts{"Input file", "Output file"}));
+    EXPECT_EQ(phone.gui().forTests().inputFile, "/old/in");
+    EXPECT_EQ(phone.gui().forTests().outputFile, "/old/out");
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList), (Texts{"Input file", "Output file"}));
 }
 
 TEST_F(Flow, EmptyNameIsRefusedUntilOneIsTyped) {
@@ -105,7 +105,7 @@ TEST_F(Flow, EmptyNameIsRefusedUntilOneIsTyped) {
     EXPECT_EQ(phone.run(), 0);
     EXPECT_EQ(error, "Please enter a file name.");
     EXPECT_TRUE(saveStillOpen);
-    EXPECT_EQ(phone.gui().outputFile, "// ");  // the root folder and a blank, as typed
+    EXPECT_EQ(phone.gui().forTests().outputFile, "// ");  // the root folder and a blank, as typed
 }
 
 TEST_F(Flow, ChoosingTheHeadingRowsOpensTheirDialogsOnEitherPage) {
@@ -140,9 +140,10 @@ TEST_F(Flow, InputChosenOnTheVideoPageServesTheAudioPage) {
         .keys({Qt::Key_F1, Qt::Key_Return, Qt::Key_Return});  // AC3
     EXPECT_EQ(phone.run(), 0);
     const std::string newer = media + "/Zeta/z.txt";
-    EXPECT_EQ(Phone::rows(phone.gui().videoList),
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList),
               (Texts{"Input file", newer, media + "/clip one.avi", "Output file"}));
-    EXPECT_EQ(Phone::rows(phone.gui().audioList), (Texts{"Input file", "Output file", "//sound"}));
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().audioList),
+              (Texts{"Input file", "Output file", "//sound"}));
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].args, (Texts{"-i", newer, "-acodec", "ac3", "//sound"}));
@@ -159,10 +160,10 @@ TEST_F(Flow, NonAsciiNamesAreStoredAsBytesAndShownDecoded) {
         .keys({Qt::Key_Return});
     EXPECT_EQ(phone.run(), 0);
     const std::string bytes = media + "/m\xC3\xBAsica.mp3";
-    EXPECT_EQ(std::string(phone.gui().inputFile.latin1()), bytes);
+    EXPECT_EQ(std::string(phone.gui().forTests().inputFile.latin1()), bytes);
     // The message and the row both read the bytes as UTF-8.
     EXPECT_EQ(message, bytes);
-    EXPECT_EQ(Phone::rows(phone.gui().videoList)[1], bytes);
+    EXPECT_EQ(Phone::rows(phone.gui().forTests().videoList)[1], bytes);
 }
 
 TEST_F(Flow, AboutBoxOpensAndClosesEveryTime) {

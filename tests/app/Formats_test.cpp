@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ std::vector<std::string> cells(const std::string& line) {
     return out;
 }
 
-std::string joined(const std::vector<const char*>& words) {
+std::string joined(std::span<const char* const> words) {
     std::string s;
     for (const char* w : words) s += (s.empty() ? "" : " ") + std::string(w);
     return s;

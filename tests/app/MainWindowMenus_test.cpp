@@ -41,7 +41,8 @@ struct MenuPair {
 // The window's menus and Exit key bound to the recorder: each item's slot by
 // the item's name, the Exit item and key to exitApp().
 MenuPair recordInto(ZGui& gui, MenuRecorder& rec) {
-    MenuPair m{gui.optionsMenu, gui.optionsMenu ? gui.optionsMenu->submenu(0) : nullptr};
+    MenuPair m{gui.forTests().optionsMenu,
+               gui.forTests().optionsMenu ? gui.forTests().optionsMenu->submenu(0) : nullptr};
     if (!m.options) return m;
     const struct {
         int id;
@@ -68,7 +69,7 @@ MenuPair recordInto(ZGui& gui, MenuRecorder& rec) {
         EXPECT_TRUE(m.formats->disconnectItem(id, &gui, nullptr)) << name;
         EXPECT_TRUE(m.formats->connectItem(id, &rec, slot.c_str())) << name;
     }
-    gui.softKey->setClickedSlot(ZSoftKey::RIGHT, &rec, SLOT(exitApp()));
+    gui.forTests().softKey->setClickedSlot(ZSoftKey::RIGHT, &rec, SLOT(exitApp()));
     return m;
 }
 
@@ -87,7 +88,7 @@ protected:
         ZGui* window;
         ZSoftKey* softKey;
         MenuPair menus;
-    } w{&phone.gui(), phone.gui().softKey, {}};
+    } w{&phone.gui(), phone.gui().forTests().softKey, {}};
     std::vector<Seen> seen;
 
     void SetUp() override {
@@ -114,14 +115,14 @@ protected:
     // pair of menus for the new page (the old pair goes once events run);
     // they are bound to the recorder like the first.
     MenuPair turnPage() {
-        ZNavTabWidget* tabs = phone.gui().tabWidget;
+        ZNavTabWidget* tabs = phone.gui().forTests().tabWidget;
         tabs->setCurrentPage(1 - tabs->currentPageIndex());
         phone.app().processEvents();
         return recordInto(phone.gui(), rec);
     }
     // The page's menus were deleted by the test: the window must not release
     // them again.
-    void forgetMenus() { phone.gui().optionsMenu = nullptr; }
+    void forgetMenus() { phone.gui().forTests().optionsMenu = nullptr; }
 };
 
 }  // namespace
@@ -350,7 +351,7 @@ TEST_F(MenuFlow, RebuildingMenusOnEveryPageChange) {
     const int baseChildren = static_cast<int>(w.softKey->children().size());
     for (int cycle = 0; cycle < 1000; ++cycle) {
         const MenuPair m = turnPage();
-        const bool audio = phone.gui().tabWidget->currentPageIndex() == 1;
+        const bool audio = phone.gui().forTests().tabWidget->currentPageIndex() == 1;
         ASSERT_EQ(w.softKey->getOptMenu(ZSoftKey::LEFT), m.options) << "cycle " << cycle;
         if (cycle % 100 == 0 || cycle % 100 == 1) {
             rec.calls.clear();

@@ -37,32 +37,32 @@ TEST(MainWindow, BuiltWithTwoPagesHeadingRowsMenuAndKeys) {
     EXPECT_EQ(gui.getMainWidgetTitle(), "Trivane");
     EXPECT_EQ(phone.screen().title(), "Trivane");  // the desktop window's name
     EXPECT_TRUE(gui.isVisible());
-    ASSERT_EQ(gui.tabWidget->count(), 2);
-    EXPECT_EQ(gui.tabWidget->page(0), gui.videoList);
-    EXPECT_EQ(gui.tabWidget->page(1), gui.audioList);
-    EXPECT_EQ(gui.tabWidget->tabLabel(0), "");
-    EXPECT_FALSE(gui.tabWidget->tabIconSet(0).pixmap().isNull());
-    EXPECT_EQ(gui.tabWidget->currentPageIndex(), 0);
-    EXPECT_TRUE(gui.videoList->hasFocus());
-    for (ZListBox* list : {gui.videoList, gui.audioList}) {
+    ASSERT_EQ(gui.forTests().tabWidget->count(), 2);
+    EXPECT_EQ(gui.forTests().tabWidget->page(0), gui.forTests().videoList);
+    EXPECT_EQ(gui.forTests().tabWidget->page(1), gui.forTests().audioList);
+    EXPECT_EQ(gui.forTests().tabWidget->tabLabel(0), "");
+    EXPECT_FALSE(gui.forTests().tabWidget->tabIconSet(0).pixmap().isNull());
+    EXPECT_EQ(gui.forTests().tabWidget->currentPageIndex(), 0);
+    EXPECT_TRUE(gui.forTests().videoList->hasFocus());
+    for (ZListBox* list : {gui.forTests().videoList, gui.forTests().audioList}) {
         EXPECT_EQ(Phone::rows(list), (Texts{"Input file", "Output file"}));
         EXPECT_FALSE(list->item(0)->pixmap(0).isNull());
         EXPECT_FALSE(list->item(1)->pixmap(0).isNull());
         EXPECT_EQ(list->width(), 240);
     }
-    EXPECT_EQ(gui.videoInputItem, gui.videoList->item(0));
-    EXPECT_EQ(gui.audioOutputItem, gui.audioList->item(1));
+    EXPECT_EQ(gui.forTests().videoInputItem, gui.forTests().videoList->item(0));
+    EXPECT_EQ(gui.forTests().audioOutputItem, gui.forTests().audioList->item(1));
 
-    EXPECT_EQ(gui.softKey->text(ZSoftKey::LEFT), "Menu");
-    EXPECT_EQ(gui.softKey->text(ZSoftKey::RIGHT), "Exit");
-    ASSERT_EQ(gui.softKey->getOptMenu(ZSoftKey::LEFT), gui.optionsMenu);
-    EXPECT_EQ(menuTexts(gui.optionsMenu), optionsItems);
-    EXPECT_EQ(gui.optionsMenu->idAt(2), 2);
-    EXPECT_EQ(gui.optionsMenu->idAt(6), 6);
-    EXPECT_EQ(gui.optionsMenu->itemSpacing(), 10);
-    EXPECT_EQ(gui.optionsMenu->skinClass(), 2);
-    for (int i : {0, 2, 3, 5, 6}) EXPECT_FALSE(gui.optionsMenu->pixmap(i).isNull()) << i;
-    ZOptionsMenu* formats = gui.optionsMenu->submenu(0);
+    EXPECT_EQ(gui.forTests().softKey->text(ZSoftKey::LEFT), "Menu");
+    EXPECT_EQ(gui.forTests().softKey->text(ZSoftKey::RIGHT), "Exit");
+    ASSERT_EQ(gui.forTests().softKey->getOptMenu(ZSoftKey::LEFT), gui.forTests().optionsMenu);
+    EXPECT_EQ(menuTexts(gui.forTests().optionsMenu), optionsItems);
+    EXPECT_EQ(gui.forTests().optionsMenu->idAt(2), 2);
+    EXPECT_EQ(gui.forTests().optionsMenu->idAt(6), 6);
+    EXPECT_EQ(gui.forTests().optionsMenu->itemSpacing(), 10);
+    EXPECT_EQ(gui.forTests().optionsMenu->skinClass(), 2);
+    for (int i : {0, 2, 3, 5, 6}) EXPECT_FALSE(gui.forTests().optionsMenu->pixmap(i).isNull()) << i;
+    ZOptionsMenu* formats = gui.forTests().optionsMenu->submenu(0);
     ASSERT_NE(formats, nullptr);
     EXPECT_EQ(menuTexts(formats), (Texts{"MP4", "AVI", "3GP"}));
     EXPECT_TRUE(formats->pixmap(0).isNull());
@@ -74,31 +74,31 @@ TEST(MainWindow, WithoutPicturesTheWindowStillOpens) {
     std::filesystem::remove(phone.box().file("img"));
     auto* second = new ZGui(nullptr, nullptr, 0);
     EXPECT_TRUE(second->getProgramDir().endsWith("/"));
-    EXPECT_EQ(Phone::rows(second->videoList), (Texts{"Input file", "Output file"}));
-    EXPECT_TRUE(second->videoList->item(0)->pixmap(0).isNull());
-    EXPECT_EQ(menuTexts(second->optionsMenu), optionsItems);
+    EXPECT_EQ(Phone::rows(second->forTests().videoList), (Texts{"Input file", "Output file"}));
+    EXPECT_TRUE(second->forTests().videoList->item(0)->pixmap(0).isNull());
+    EXPECT_EQ(menuTexts(second->forTests().optionsMenu), optionsItems);
     delete second;
 }
 
 TEST(MainWindow, MenuKeyEncodeAndAFormatRunTheConverter) {
     Phone phone;
-    phone.gui().inputFile = "/in/clip.avi";
-    phone.gui().outputFile = "/out//clip";
+    phone.gui().forTests().inputFile = "/in/clip.avi";
+    phone.gui().forTests().outputFile = "/out//clip";
     phone.keys({Qt::Key_F1})
         .then([&] {
             EXPECT_EQ(phone.activeWindowClass(), "ZOptionsMenu");
-            EXPECT_EQ(phone.gui().softKey->text(ZSoftKey::LEFT), "Chose");
-            EXPECT_EQ(phone.gui().softKey->text(ZSoftKey::RIGHT), "Cancel");
+            EXPECT_EQ(phone.gui().forTests().softKey->text(ZSoftKey::LEFT), "Chose");
+            EXPECT_EQ(phone.gui().forTests().softKey->text(ZSoftKey::RIGHT), "Cancel");
         })
         .keys({Qt::Key_Return})  // "Encode" opens the formats and starts nothing
         .then([&] {
             EXPECT_TRUE(phone.converterRuns().empty());
-            EXPECT_TRUE(phone.gui().optionsMenu->submenu(0)->isVisible());
+            EXPECT_TRUE(phone.gui().forTests().optionsMenu->submenu(0)->isVisible());
         })
         .keys({Qt::Key_Return})  // "MP4"
         .then([&] {
             EXPECT_EQ(phone.activeWindowClass(), "ZGui");
-            EXPECT_EQ(phone.gui().softKey->text(ZSoftKey::LEFT), "Menu");
+            EXPECT_EQ(phone.gui().forTests().softKey->text(ZSoftKey::LEFT), "Menu");
         })
         .keys(
             {Qt::Key_F1, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_F1});  // "3GP" with F1
@@ -114,27 +114,29 @@ TEST(MainWindow, MenuKeyEncodeAndAFormatRunTheConverter) {
 TEST(MainWindow, AudioPageGetsItsOwnMenuAndOldMenusAreReleased) {
     Phone phone;
     ZGui& gui = phone.gui();
-    gui.inputFile = "in";
-    gui.outputFile = "out";
-    const int menusAtStart = menuCount(gui.softKey);
+    gui.forTests().inputFile = "in";
+    gui.forTests().outputFile = "out";
+    const int menusAtStart = menuCount(gui.forTests().softKey);
     phone.keys({Qt::Key_Right})
         .then([&] {
-            EXPECT_EQ(gui.tabWidget->currentPageIndex(), 1);
-            EXPECT_EQ(gui.softKey->getOptMenu(ZSoftKey::LEFT), gui.optionsMenu);
-            EXPECT_EQ(gui.optionsMenu->skinClass(), 54);
-            EXPECT_EQ(menuTexts(gui.optionsMenu), optionsItems);
-            EXPECT_EQ(menuTexts(gui.optionsMenu->submenu(0)), (Texts{"AC3", "AMR"}));
+            EXPECT_EQ(gui.forTests().tabWidget->currentPageIndex(), 1);
+            EXPECT_EQ(gui.forTests().softKey->getOptMenu(ZSoftKey::LEFT),
+                      gui.forTests().optionsMenu);
+            EXPECT_EQ(gui.forTests().optionsMenu->skinClass(), 54);
+            EXPECT_EQ(menuTexts(gui.forTests().optionsMenu), optionsItems);
+            EXPECT_EQ(menuTexts(gui.forTests().optionsMenu->submenu(0)), (Texts{"AC3", "AMR"}));
         })
         .keys({Qt::Key_F1, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return})  // AMR
         .keys({Qt::Key_Left})
         .then([&] {
-            EXPECT_EQ(gui.tabWidget->currentPageIndex(), 0);
-            EXPECT_EQ(menuTexts(gui.optionsMenu->submenu(0)), (Texts{"MP4", "AVI", "3GP"}));
-            EXPECT_EQ(gui.optionsMenu->skinClass(), 2);
+            EXPECT_EQ(gui.forTests().tabWidget->currentPageIndex(), 0);
+            EXPECT_EQ(menuTexts(gui.forTests().optionsMenu->submenu(0)),
+                      (Texts{"MP4", "AVI", "3GP"}));
+            EXPECT_EQ(gui.forTests().optionsMenu->skinClass(), 2);
         });
     // Many page changes later the soft key holds no more menus than at start.
     for (int i = 0; i < 200; ++i) phone.keys({i % 2 ? Qt::Key_Left : Qt::Key_Right});
-    phone.then([&] { EXPECT_EQ(menuCount(gui.softKey), menusAtStart); });
+    phone.then([&] { EXPECT_EQ(menuCount(gui.forTests().softKey), menusAtStart); });
     EXPECT_EQ(phone.run(), 0);
     const auto runs = phone.converterRuns();
     ASSERT_EQ(runs.size(), 1u);

@@ -64,8 +64,8 @@ protected:
     }
     // Converts to AC3; the text of the box shown afterwards, "" for none.
     std::string ac3(const std::string& in, const std::string& out) {
-        gui->inputFile = QString::fromLatin1(box.file(in).c_str());
-        gui->outputFile = QString::fromLatin1(box.file(out).c_str());
+        gui->forTests().inputFile = QString::fromLatin1(box.file(in).c_str());
+        gui->forTests().outputFile = QString::fromLatin1(box.file(out).c_str());
         std::string text;
         harness->screen().whenIdle([&] {
             QWidget* w = harness->app().activeWindow();

@@ -27,7 +27,7 @@ TEST(Soak, TenThousandPageChangesKeepMemoryFlat) {
     long after = 0;
     phone.then([&] { after = heapInUse(); });
     EXPECT_EQ(phone.run(), 0);
-    EXPECT_EQ(phone.gui().tabWidget->currentPageIndex(), 0);
+    EXPECT_EQ(phone.gui().forTests().tabWidget->currentPageIndex(), 0);
     EXPECT_LT(after - before, OneMegabyte) << "heap grew from " << before << " to " << after;
 }
 

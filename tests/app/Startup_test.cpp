@@ -126,11 +126,11 @@ TEST(ProgramDir, DirectoryPartOfThePathAsStarted) {
     for (const auto& c : cases) {
         OffscreenApp h(c.argv0);
         auto* gui = new ZGui(nullptr, nullptr, 0);
-        EXPECT_EQ(gui->programDir, c.dir) << c.argv0;
-        EXPECT_FALSE(gui->programDir.isNull()) << c.argv0;
+        EXPECT_EQ(gui->forTests().programDir, c.dir) << c.argv0;
+        EXPECT_FALSE(gui->forTests().programDir.isNull()) << c.argv0;
         EXPECT_EQ(gui->getProgramDir(), c.dir) << c.argv0;
-        EXPECT_TRUE(gui->inputFile.isNull());
-        EXPECT_TRUE(gui->outputFile.isNull());
+        EXPECT_TRUE(gui->forTests().inputFile.isNull());
+        EXPECT_TRUE(gui->forTests().outputFile.isNull());
         delete gui;
     }
 }
