@@ -128,10 +128,10 @@ void ZGui::CreateWindow(QWidget*) {
     qApp->installEventFilter(this);
     setMainWidgetTitle("Trivane");
 
-    tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::WidgetClsID(52));
-    videoList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
+    tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::clsNavTab);
+    videoList = new ZListBox("%I%M", this, 0, ZSkinService::clsListBox);
     videoList->setFixedWidth(ZStyle::ScreenWidth);
-    audioList = new ZListBox("%I%M", this, 0, ZSkinService::WidgetClsID(40));
+    audioList = new ZListBox("%I%M", this, 0, ZSkinService::clsListBox);
     audioList->setFixedWidth(ZStyle::ScreenWidth);
 
     QPixmap videoIcon;
@@ -198,13 +198,17 @@ void ZGui::slotCurrentChanged(QWidget*) {
     softKey->setOptMenu(ZSoftKey::LEFT, optionsMenu);
 }
 
-void ZGui::crearvcodemenu() { buildOptionsMenu(formatMenu(Format::Video), 2); }
+void ZGui::crearvcodemenu() {
+    buildOptionsMenu(formatMenu(Format::Video), ZSkinService::clsOptionsMenu);
+}
 
-void ZGui::crearacodemenu() { buildOptionsMenu(formatMenu(Format::Audio), 54); }
+void ZGui::crearacodemenu() {
+    buildOptionsMenu(formatMenu(Format::Audio), ZSkinService::clsOptionsMenuAlt);
+}
 
 ZOptionsMenu* ZGui::formatMenu(Format::Page page) {
     QRect rect;
-    ZOptionsMenu* menu = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(2));
+    ZOptionsMenu* menu = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::clsOptionsMenu);
     int id = 0;
     for (const Format& f : formats()) {
         if (f.page != page) continue;
@@ -215,10 +219,10 @@ ZOptionsMenu* ZGui::formatMenu(Format::Page page) {
     return menu;
 }
 
-void ZGui::buildOptionsMenu(ZOptionsMenu* formats, int skinClass) {
+void ZGui::buildOptionsMenu(ZOptionsMenu* formats, ZSkinService::WidgetClsID skinClass) {
     QPixmap pixmap;
     QRect rect;
-    optionsMenu = new ZOptionsMenu(rect, softKey, nullptr, 0, ZSkinService::WidgetClsID(skinClass));
+    optionsMenu = new ZOptionsMenu(rect, softKey, nullptr, 0, skinClass);
     optionsMenu->setItemSpacing(10);
 
     pixmap.load(programDir + "img/encode.png", nullptr, 0);

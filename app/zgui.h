@@ -3,6 +3,7 @@
 #include "Formats.h"
 #include "QString.h"
 #include "ZKbMainWidget.h"
+#include "ZSkinService.h"
 
 class ZListBox;
 class ZListBoxItem;
@@ -80,7 +81,7 @@ private:
     // connected to its slot.
     ZOptionsMenu* formatMenu(Format::Page page);
     // The options menu around a page's format menu, stored in optionsMenu.
-    void buildOptionsMenu(ZOptionsMenu* formats, int skinClass);
+    void buildOptionsMenu(ZOptionsMenu* formats, ZSkinService::WidgetClsID skinClass);
     // A message box with the title "Title", run until closed.
     void showMessage(const QString& text);
     // A path row of the page's list, directly under its heading row; it
