@@ -14,13 +14,6 @@
 #include "ZListBoxItem.h"
 
 namespace {
-
-constexpr QSignal<"picked(const QString&)", const QString&> pickedSignal;
-constexpr QSignal<"isFilePicked(bool)", bool> isFilePickedSignal;
-
-}  // namespace
-
-namespace {
 const char* const folderIcon = "FMMS_Personal_Folder_S.gif";
 const char* const fileIcon = "FMMS_Personal_File_S.gif";
 }  // namespace

@@ -31,6 +31,10 @@ class ZListBoxItem;
 class FileBrowser : public ZListBox {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"picked(const QString&)", const QString&> pickedSignal{};
+    static constexpr QSignal<"isFilePicked(bool)", bool> isFilePickedSignal{};
+
     FileBrowser(const QString& filter, QString rowFormat, QWidget* parent, unsigned int flags,
                 ZSkinService::WidgetClsID skinClass);
     ~FileBrowser() override;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 // Compile-time support for signal and slot signatures: a string literal that
@@ -179,6 +180,30 @@ consteval auto normalizedArray() {
     normalizeInto(Signature.view(), n);
     for (std::size_t i = 0; i < n.length && i < out.size(); ++i) out[i] = n.chars[i];
     return out;
+}
+
+// True when a member function with the parameters in Params (a std::tuple)
+// can be connected to a signal with the arguments Args: it takes nothing, or
+// the signal's one argument as the same type (by value or const reference),
+// or, for a pointer, a pointer to a base class of what the signal points at.
+template <class Params, class... Args>
+consteval bool memberTakes() {
+    if constexpr (std::tuple_size_v<Params> == 0) {
+        return true;
+    } else if constexpr (std::tuple_size_v<Params> == 1 && sizeof...(Args) == 1) {
+        using Param = std::tuple_element_t<0, Params>;
+        using Value = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<Args...>>>;
+        using Taken = std::remove_cvref_t<Param>;
+        if constexpr (std::is_lvalue_reference_v<Param> &&
+                      !std::is_const_v<std::remove_reference_t<Param>>)
+            return false;  // the slot could change the signal's value
+        else if constexpr (std::is_pointer_v<Value> && std::is_pointer_v<Taken>)
+            return std::is_convertible_v<Value, Taken>;
+        else
+            return std::is_same_v<Value, Taken>;
+    } else {
+        return false;
+    }
 }
 
 }  // namespace QMetaSignature

@@ -4,22 +4,25 @@
 #include <cstring>
 #include <string_view>
 
+#include "ConnectionFailure.h"
 #include "QEventLoop.h"
 
 struct QObject::Connection {
     QObject* sender;
     std::string signal;
     QObject* receiver;
-    const QMetaData* member;
+    // The slot's or signal's signature; empty for a member function
+    // connected in the typed form.
+    std::string member;
     bool memberIsSignal;
+    // Runs the slot or member function on the receiver (unused for a signal).
+    std::function<void(QObject*, const void*)> call;
     bool alive = true;
 };
 
 namespace {
 
 const QObject* currentSender = nullptr;
-
-constexpr QSignal<"destroyed()"> destroyedSignal;
 
 // The slot may take fewer arguments than the signal gives, never others.
 bool argumentsFit(const std::string& signalArgs, const std::string& memberArgs) {
@@ -106,27 +109,76 @@ bool QObject::runEventFilters(QObject* watched, QEvent* e) {
     return false;
 }
 
+namespace {
+
+std::string argumentList(const std::string& args) { return "(" + args + ")"; }
+
+}  // namespace
+
 bool QObject::connect(const QObject* sender, const char* signal, const QObject* receiver,
                       const char* member) {
-    if (!sender || !receiver || !signal || !member) return false;
-    if (signal[0] != '2' || (member[0] != '1' && member[0] != '2')) return false;
+    const auto fail = [&](std::string_view reason) {
+        phonetk::ConnectionFailure::report(sender, phonetk::ConnectionFailure::endName(signal),
+                                           receiver, phonetk::ConnectionFailure::endName(member),
+                                           reason);
+        return false;
+    };
+    if (!sender) return fail("no sender");
+    if (!receiver) return fail("no receiver");
+    if (!signal) return fail("no signal");
+    if (!member) return fail("no member");
+    if (signal[0] != '2') return fail("the signal is not marked as one (SIGNAL(...) or \"2...\")");
+    if (member[0] != '1' && member[0] != '2')
+        return fail(
+            "the member is not marked as a slot or signal (SLOT(...), SIGNAL(...), "
+            "\"1...\" or \"2...\")");
     const std::string signalSig = QMetaObject::normalizeSignature(signal + 1);
     const std::string memberSig = QMetaObject::normalizeSignature(member + 1);
     const QMetaData* sig = sender->metaObject()->findSignal(signalSig);
-    if (!sig) return false;
+    if (!sig) return fail("unknown signal");
     const bool memberIsSignal = member[0] == '2';
     const QMetaData* target = memberIsSignal ? receiver->metaObject()->findSignal(memberSig)
                                              : receiver->metaObject()->findSlot(memberSig);
-    if (!target) return false;
-    if (!argumentsFit(sig->arguments(), target->arguments())) return false;
-    if (!memberIsSignal && target->access == QMetaData::Private && sender != receiver) return false;
+    if (!target) return fail(memberIsSignal ? "unknown signal of the receiver" : "unknown slot");
+    if (!argumentsFit(sig->arguments(), target->arguments()))
+        return fail("arguments do not fit: the signal gives " + argumentList(sig->arguments()) +
+                    ", the " + (memberIsSignal ? "signal" : "slot") + " takes " +
+                    argumentList(target->arguments()));
+    if (!memberIsSignal && target->access == QMetaData::Private && sender != receiver)
+        return fail("private slot, reachable only from its own object's signals");
 
     auto* s = const_cast<QObject*>(sender);
     auto* r = const_cast<QObject*>(receiver);
-    auto c = std::make_shared<Connection>(Connection{s, signalSig, r, target, memberIsSignal});
+    auto c = std::make_shared<Connection>(
+        Connection{s, signalSig, r, target->signature, memberIsSignal, target->invoke});
     s->outgoing_.push_back(c);
     r->incoming_.push_back(c);
     return true;
+}
+
+bool QObject::connectCall(const QObject* sender, const char* signal, QObject* receiver,
+                          std::function<void(QObject*, const void*)> call) {
+    const std::string signalEnd = std::string("signal ") + signal;
+    const auto fail = [&](std::string_view reason) {
+        phonetk::ConnectionFailure::report(sender, signalEnd, receiver, "member function", reason);
+        return false;
+    };
+    if (!sender) return fail("no sender");
+    if (!receiver) return fail("no receiver");
+    if (!sender->metaObject()->findSignal(signal)) return fail("unknown signal");
+    auto* s = const_cast<QObject*>(sender);
+    auto c = std::make_shared<Connection>(
+        Connection{s, signal, receiver, std::string(), false, std::move(call)});
+    s->outgoing_.push_back(c);
+    receiver->incoming_.push_back(c);
+    return true;
+}
+
+std::vector<QObject::ConnectionInfo> QObject::connections() const {
+    std::vector<ConnectionInfo> out;
+    for (const auto& c : outgoing_)
+        if (c->alive) out.push_back({c->signal, c->receiver, c->member, c->memberIsSignal});
+    return out;
 }
 
 bool QObject::disconnect(const QObject* sender, const char* signal, const QObject* receiver,
@@ -139,7 +191,7 @@ bool QObject::disconnect(const QObject* sender, const char* signal, const QObjec
     for (auto& c : s->outgoing_) {
         if (signal && c->signal != signalSig) continue;
         if (receiver && c->receiver != receiver) continue;
-        if (member && c->member->signature != memberSig) continue;
+        if (member && c->member != memberSig) continue;
         c->alive = false;
         auto& in = c->receiver->incoming_;
         in.erase(std::remove(in.begin(), in.end(), c), in.end());
@@ -178,11 +230,11 @@ void QObject::activateSignal(const char* normalised, const void* arg) {
     for (const auto& c : targets) {
         if (!c->alive) continue;
         if (c->memberIsSignal) {
-            c->receiver->activateSignal(c->member->signature.c_str(), arg);
+            c->receiver->activateSignal(c->member.c_str(), arg);
         } else {
             const QObject* previous = currentSender;
             currentSender = this;
-            c->member->invoke(c->receiver, arg);
+            c->call(c->receiver, arg);
             currentSender = previous;
         }
         if (!self) return;

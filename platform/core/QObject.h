@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -14,18 +16,34 @@ class QEvent;
 // that die with it, event delivery with filters, and signals and slots
 // connected at run time by signature strings.
 //
-// A signal is declared as a QSignal constant and emitted with
-// emitSignal(signal, argument); every slot
-// connected to it runs at once, in the order of connection, with the
-// argument. Objects may be deleted from inside a slot, the sender included:
-// connections to a deleted receiver are skipped, and an emission whose
-// sender dies stops there.
+// A signal is declared as a QSignal constant of its class and emitted with
+// emitSignal(signal, argument); every slot connected to it runs at once, in
+// the order of connection, with the argument. Objects may be deleted from
+// inside a slot, the sender included: connections to a deleted receiver are
+// skipped, and an emission whose sender dies stops there.
+//
+// Connections come in two forms. By signature strings, as the classic
+// toolkit writes them:
+//
+//   connect(list, "2selected(int)", this, "1rowChosen(int)");
+//
+// and typed, from the signal constant to a member function, which the
+// compiler checks (the member must take what the signal gives, or less):
+//
+//   connect(list, ZListBox::selectedSignal, this, &Picker::rowChosen);
+//
+// A connection that cannot be made is never silent: it is reported with
+// phonetk::ConnectionFailure (one line on standard error; the test build
+// aborts) and connect() returns false.
 class QObject {
 public:
     explicit QObject(QObject* parent = nullptr, const char* name = nullptr);
     virtual ~QObject();
     QObject(const QObject&) = delete;
     QObject& operator=(const QObject&) = delete;
+
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"destroyed()"> destroyedSignal{};
 
     static const QMetaObject* staticMetaObject();
     virtual const QMetaObject* metaObject() const { return staticMetaObject(); }
@@ -55,17 +73,63 @@ public:
     bool runEventFilters(QObject* watched, QEvent* e);
 
     // signal: "2name(args)", member: "1slot(args)" or "2signal(args)". White
-    // space in the signatures does not matter. Returns false, and connects
-    // nothing, when either end is unknown, the arguments do not fit or a
+    // space in the signatures does not matter. Returns false, connects
+    // nothing and reports why (see phonetk::ConnectionFailure) when an object
+    // is missing, either end is unknown, the arguments do not fit or a
     // private slot is reached from another object.
     static bool connect(const QObject* sender, const char* signal, const QObject* receiver,
                         const char* member);
-    bool connect(const QObject* sender, const char* signal, const char* member) const {
-        return connect(sender, signal, this, member);
+    // The typed form: a signal constant of the sender's class and a member
+    // function of the receiver. The member takes no argument or the signal's
+    // (as its type, or a pointer to a base class of what the signal points
+    // at); anything else does not build. The signal must be one of the
+    // sender's: that is checked, and reported, like the string form.
+    template <class Sender, QFixedString Signature, class... Args, class Receiver, class Class,
+              class... Params>
+    static bool connect(const Sender* sender, const QSignal<Signature, Args...>& signal,
+                        Receiver* receiver, void (Class::*member)(Params...)) {
+        constexpr bool objects =
+            std::is_base_of_v<QObject, Sender> && std::is_base_of_v<QObject, Receiver>;
+        constexpr bool ownMember = std::is_base_of_v<Class, Receiver>;
+        constexpr bool fits = QMetaSignature::memberTakes<std::tuple<Params...>, Args...>();
+        static_assert(objects,
+                      "connect: sender and receiver must be objects (derived from QObject)");
+        static_assert(ownMember, "connect: the member function is not one of the receiver's");
+        static_assert(fits,
+                      "connect: the member function's parameters do not fit the signal's "
+                      "arguments");
+        if constexpr (objects && ownMember && fits) {
+            return connectCall(
+                sender, signal.signature(), receiver,
+                [member](QObject* o, [[maybe_unused]] const void* arg) {
+                    auto* r = static_cast<Receiver*>(o);
+                    if constexpr (sizeof...(Params) == 0) {
+                        (r->*member)();
+                    } else {
+                        using Value =
+                            std::remove_cvref_t<std::tuple_element_t<0, std::tuple<Args...>>>;
+                        (r->*member)(*static_cast<const Value*>(arg));
+                    }
+                });
+        } else {
+            return false;
+        }
     }
     // A null signal, receiver or member acts as a wildcard.
     static bool disconnect(const QObject* sender, const char* signal, const QObject* receiver,
                            const char* member);
+
+    // One connection of this object's signals, as connections() lists it.
+    struct ConnectionInfo {
+        std::string signal;  // normalised: "selected(int)"
+        const QObject* receiver;
+        // The slot's or signal's signature; empty for a member function
+        // connected in the typed form.
+        std::string member;
+        bool memberIsSignal;
+    };
+    // The live connections of this object's signals, in order of connection.
+    std::vector<ConnectionInfo> connections() const;
 
     void blockSignals(bool block) { signalsBlocked_ = block; }
     bool signalsBlocked() const { return signalsBlocked_; }
@@ -110,6 +174,8 @@ private:
     struct Connection;
     friend std::shared_ptr<const bool> QPointerGuard::token(const QObject* object);
     void disconnectAll();
+    static bool connectCall(const QObject* sender, const char* signal, QObject* receiver,
+                            std::function<void(QObject*, const void*)> call);
     // Runs the slots connected to a signal; arg points at the value of the
     // signal's one argument, or is null for no argument.
     void activateSignal(const char* normalised, const void* arg);

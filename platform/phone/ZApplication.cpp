@@ -10,13 +10,6 @@
 #include "ZConfig.h"
 #include "ZMainWidget.h"
 
-namespace {
-
-constexpr QSignal<"signalRaise()"> signalRaiseSignal;
-constexpr QSignal<"askReturnToIdle(int)", int> askReturnToIdleSignal;
-
-}  // namespace
-
 const QMetaObject* ZApplication::staticMetaObject() {
     static const QMetaObject meta(
         "ZApplication", QApplication::staticMetaObject(), {},

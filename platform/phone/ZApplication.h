@@ -11,6 +11,10 @@
 class ZApplication : public QApplication {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"signalRaise()"> signalRaiseSignal{};
+    static constexpr QSignal<"askReturnToIdle(int)", int> askReturnToIdleSignal{};
+
     ZApplication(int& argc, char** argv, QApplication::Type type = GuiClient);
 
     // The settings file of the program at path (argv[0]); empty when there

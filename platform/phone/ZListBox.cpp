@@ -33,14 +33,6 @@ private:
     QPointer<ZListBox> box_;
 };
 
-namespace {
-
-constexpr QSignal<"highlighted(int)", int> highlightedSignal;
-constexpr QSignal<"selected(int)", int> selectedSignal;
-constexpr QSignal<"clicked(ZListBoxItem*)", ZListBoxItem*> clickedSignal;
-
-}  // namespace
-
 const QMetaObject* ZListBox::staticMetaObject() {
     static const QMetaObject meta(
         "ZListBox", QWidget::staticMetaObject(),

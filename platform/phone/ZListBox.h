@@ -5,6 +5,7 @@
 
 #include "QString.h"
 #include "QWidget.h"
+#include "ZListBoxItem.h"
 #include "ZSkinService.h"
 
 class ZListItem;
@@ -58,6 +59,11 @@ class ZListBoxItem;
 class ZListBox : public QWidget {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"highlighted(int)", int> highlightedSignal{};
+    static constexpr QSignal<"selected(int)", int> selectedSignal{};
+    static constexpr QSignal<"clicked(ZListBoxItem*)", ZListBoxItem*> clickedSignal{};
+
     ZListBox(const QString& itemType, QWidget* parent, unsigned int flags = 0,
              ZSkinService::WidgetClsID clsId = ZSkinService::clsListBox);
     ~ZListBox() override;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr QSignal<"textChanged()"> textChangedSignal;
-
 bool printable(const QString& s) {
     if (s.isEmpty()) return false;
     for (int i = 0; i < s.length(); ++i) {

@@ -29,6 +29,9 @@
 class ZMultiLineEdit : public QWidget {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"textChanged()"> textChangedSignal{};
+
     // underline: draw the rule under the row (else a frame around the field).
     // rows: how many rows tall the field asks to be in layouts; it edits one
     // line whatever the value.

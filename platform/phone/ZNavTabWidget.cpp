@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr QSignal<"currentChanged(QWidget*)", QWidget*> currentChangedSignal;
-
 bool isInside(const QWidget* w, const QWidget* ancestor) {
     for (; w; w = w->isTopLevel() ? nullptr : w->parentWidget())
         if (w == ancestor) return true;

@@ -26,6 +26,9 @@
 class ZNavTabWidget : public QWidget {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"currentChanged(QWidget*)", QWidget*> currentChangedSignal{};
+
     explicit ZNavTabWidget(QWidget* parent, const char* name = nullptr,
                            ZSkinService::WidgetClsID clsId = ZSkinService::clsNavTab);
     ~ZNavTabWidget() override;

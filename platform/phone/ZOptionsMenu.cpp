@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ConnectionFailure.h"
 #include "QApplication.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
@@ -13,17 +14,13 @@
 namespace {
 
 constexpr QSignal<"activated()"> itemActivatedSignal;
-constexpr QSignal<"aboutToShow()"> aboutToShowSignal;
-constexpr QSignal<"aboutToHide()"> aboutToHideSignal;
-constexpr QSignal<"hidden()"> hiddenSignal;
-constexpr QSignal<"activated(int)", int> activatedSignal;
-constexpr QSignal<"highlighted(int)", int> highlightedSignal;
 
 // Carries the slots bound to one item with connectItem().
 class ItemSignal : public QObject {
     Q_OBJECT
 public:
-    explicit ItemSignal(QObject* parent) : QObject(parent) {}
+    // Named after its item ("item 2 Open"), so a failed connection says which.
+    ItemSignal(QObject* parent, const std::string& name) : QObject(parent, name.c_str()) {}
     void fire() { emitSignal(itemActivatedSignal); }
 };
 
@@ -147,11 +144,19 @@ void ZOptionsMenu::clear() {
 }
 
 bool ZOptionsMenu::connectItem(int id, QObject* receiver, const char* member) {
+    const std::string slot = member ? slotMember(member) : std::string();
+    const char* memberText = member ? slot.c_str() : nullptr;
     const int index = indexOf(id);
-    if (index < 0 || items_[index].separator || !receiver || !member) return false;
+    if (index < 0 || items_[index].separator) {
+        phonetk::ConnectionFailure::report(this, "item " + std::to_string(id), receiver,
+                                           phonetk::ConnectionFailure::endName(memberText),
+                                           index < 0 ? "no such item" : "the item is a separator");
+        return false;
+    }
     Item& it = items_[index];
-    if (!it.signal) it.signal = new ItemSignal(this);
-    return QObject::connect(it.signal, "2activated()", receiver, slotMember(member).c_str());
+    if (!it.signal)
+        it.signal = new ItemSignal(this, "item " + std::to_string(id) + " " + it.text.utf8());
+    return QObject::connect(it.signal, "2activated()", receiver, memberText);
 }
 
 bool ZOptionsMenu::disconnectItem(int id, QObject* receiver, const char* member) {

@@ -45,6 +45,13 @@
 class ZOptionsMenu : public QWidget {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"aboutToShow()"> aboutToShowSignal{};
+    static constexpr QSignal<"aboutToHide()"> aboutToHideSignal{};
+    static constexpr QSignal<"hidden()"> hiddenSignal{};
+    static constexpr QSignal<"activated(int)", int> activatedSignal{};
+    static constexpr QSignal<"highlighted(int)", int> highlightedSignal{};
+
     // rect: where the menu may appear; an empty rectangle means the screen
     // above the soft-key bar. It is read here only. f is added to
     // WType_TopLevel | WType_Popup.

@@ -10,13 +10,6 @@
 #include "ZOptionsMenu.h"
 #include "ZStyle.h"
 
-namespace {
-
-constexpr QSignal<"leftClicked()"> leftClickedSignal;
-constexpr QSignal<"rightClicked()"> rightClickedSignal;
-
-}  // namespace
-
 const QMetaObject* ZSoftKey::staticMetaObject() {
     static const QMetaObject meta(
         "ZSoftKey", QWidget::staticMetaObject(),
@@ -88,8 +81,8 @@ void ZSoftKey::setOptMenu(KEY_IDX key, ZOptionsMenu* menu) {
         unhookMenu(old);
     }
     if (menu && menu != old && menu != other) {
-        QObject::connect(menu, "2aboutToShow()", this, "1menuAboutToShow()");
-        QObject::connect(menu, "2hidden()", this, "1menuHidden()");
+        QObject::connect(menu, ZOptionsMenu::aboutToShowSignal, this, &ZSoftKey::menuAboutToShow);
+        QObject::connect(menu, ZOptionsMenu::hiddenSignal, this, &ZSoftKey::menuHidden);
     }
     update();
 }

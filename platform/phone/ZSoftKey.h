@@ -25,6 +25,10 @@ class ZOptionsMenu;
 class ZSoftKey : public QWidget {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"leftClicked()"> leftClickedSignal{};
+    static constexpr QSignal<"rightClicked()"> rightClickedSignal{};
+
     enum KEY_IDX { LEFT = 0, RIGHT = 1 };
     // Kept for callers of the classic interface: every priority draws alike.
     enum TEXT_PRIORITY { PRIORITY_LOW = 0, PRIORITY_MEDIUM = 1, PRIORITY_HIGH = 2 };

@@ -28,8 +28,6 @@ std::function<void()>& firstFrameCallback() {
     return fn;
 }
 
-constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal;
-
 }  // namespace
 
 void QApplication::whenFirstFramePresented(std::function<void()> fn) {

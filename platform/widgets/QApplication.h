@@ -36,6 +36,9 @@ class Screen;
 class QApplication : public QObject, private QEventLoop::Driver {
     Q_OBJECT
 public:
+    // Its signals, for connect() in the typed form.
+    static constexpr QSignal<"aboutToQuit()"> aboutToQuitSignal{};
+
     enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
 
     // The size of the phone screen the application opens.

@@ -18,6 +18,7 @@
 #include "FileBrowserItem.h"
 #include "OffscreenApp.h"
 #include "QApplication.h"
+#include "SignalSpy.h"
 #include "TempDir.h"
 #include "ZFileBrowser.h"
 #include "ZKbMainWidget.h"
@@ -32,41 +33,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// Records what the browser signals.
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    Texts log;
-    void onPicked(const QString& path) { log.push_back(std::string("picked ") + path.latin1()); }
-    void onIsFile(bool isFile) { log.push_back(isFile ? "file" : "not a file"); }
-};
-
-const QMetaObject* Recorder::staticMetaObject() {
-    static const QMetaObject meta(
-        "Recorder", QObject::staticMetaObject(),
-        {QMetaObject::slot<"onPicked(const QString&)">(&Recorder::onPicked, QMetaData::Public),
-         QMetaObject::slot<"onIsFile(bool)">(&Recorder::onIsFile, QMetaData::Public)});
-    return &meta;
-}
-
-// Runs a function for every clicked(ZListBoxItem*) it is connected to.
-class SlotRunner : public QObject {
-    Q_OBJECT
-public:
-    explicit SlotRunner(std::function<void(ZListBoxItem*)> f) : f_(std::move(f)) {}
-    void run(ZListBoxItem* item) { f_(item); }
-
-private:
-    std::function<void(ZListBoxItem*)> f_;
-};
-
-const QMetaObject* SlotRunner::staticMetaObject() {
-    static const QMetaObject meta(
-        "SlotRunner", QObject::staticMetaObject(),
-        {QMetaObject::slot<"run(ZListBoxItem*)">(&SlotRunner::run, QMetaData::Public)});
-    return &meta;
-}
-
 class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,9 +44,15 @@ protected:
         window->setContentWidget(browser);
         window->show();
         browser->setFocus();
-        QObject::connect(browser, "2picked(const QString&)", &recorder,
-                         "1onPicked(const QString&)");
-        QObject::connect(browser, "2isFilePicked(bool)", &recorder, "1onIsFile(bool)");
+        // What the browser signals, in order, in said.
+        picked.onEmission = [this](const SignalSpy& spy) {
+            said.push_back(std::string("picked ") + spy.strings().back().latin1());
+        };
+        isFile.onEmission = [this](const SignalSpy& spy) {
+            said.push_back(spy.bools().back() ? "file" : "not a file");
+        };
+        picked.watch(browser, "2picked(const QString&)");
+        isFile.watch(browser, FileBrowser::isFilePickedSignal);
     }
     void TearDown() override {
         delete window;
@@ -128,7 +100,9 @@ protected:
     std::string root;
     ZKbMainWidget* window = nullptr;
     FileBrowser* browser = nullptr;
-    Recorder recorder;
+    SignalSpy picked;
+    SignalSpy isFile;
+    Texts said;
 };
 
 }  // namespace
@@ -178,15 +152,14 @@ TEST_F(Browser, HighlightPicksFilesAndSignals) {
     EXPECT_EQ(std::string(browser->fileName.latin1()), path);
     highlight("sub");
     EXPECT_EQ(browser->fileName, "");
-    EXPECT_EQ(recorder.log,
-              (Texts{"not a file", "not a file", "picked " + path, "file", "not a file"}));
+    EXPECT_EQ(said, (Texts{"not a file", "not a file", "picked " + path, "file", "not a file"}));
 
     // Selecting a file row picks it too, without a signal; listing another
     // folder keeps the pick.
     highlight("a.mp4");
-    recorder.log.clear();
+    said.clear();
     press(Qt::Key_Return);
-    EXPECT_TRUE(recorder.log.empty());
+    EXPECT_TRUE(said.empty());
     EXPECT_EQ(std::string(browser->fileName.latin1()), path);
     browser->setDir(QString::fromLatin1((root + "/sub").c_str()));
     EXPECT_EQ(std::string(browser->fileName.latin1()), path);
@@ -210,10 +183,10 @@ TEST_F(Browser, PathsThatAreNoFolderKeepTheFolderBeforeListed) {
     // A highlighted row whose file is gone reports "not a file".
     browser->setDir(QString::fromLatin1(root.c_str()));
     fs::remove(root + "/a file");
-    recorder.log.clear();
+    said.clear();
     highlight("a file");
     EXPECT_EQ(browser->fileName, "");
-    EXPECT_EQ(recorder.log.back(), "not a file");
+    EXPECT_EQ(said.back(), "not a file");
 }
 
 TEST_F(Browser, FolderRemovedWhileShownStillLeadsUpAndNeverIntoTheRoot) {
@@ -396,7 +369,7 @@ TEST_F(Browser, ABigFolderAnswersForEveryRowAfterScrolling) {
     ASSERT_LT(lit, browser->count() - 1);
     EXPECT_EQ(std::string(browser->fileName.latin1()),
               root + "/" + expected[static_cast<size_t>(lit)]);
-    EXPECT_EQ(recorder.log.back(), "file");
+    EXPECT_EQ(said.back(), "file");
     // A folder of the listing leads into it.
     choose(dirs[1]);
     EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/" + dirs[1]);
@@ -410,13 +383,14 @@ TEST_F(Browser, AClickedFolderIsListedAndLaterSlotsStillReadTheClickedRow) {
     browser->setDir(QString::fromLatin1(root.c_str()));
     std::string laterSaw;
     bool laterFoundItInList = true;
-    SlotRunner later([&](ZListBoxItem* item) {
+    SignalSpy later;
+    later.onEmission = [&](const SignalSpy& spy) {
+        ZListBoxItem* item = spy.pointers<ZListBoxItem>().back();
         const auto* row = dynamic_cast<FileBrowserItem*>(item);
         laterSaw = row ? row->entryPath().latin1() : "not a browser row";
         laterFoundItInList = browser->index(item) >= 0;
-    });
-    ASSERT_TRUE(
-        QObject::connect(browser, "2clicked(ZListBoxItem*)", &later, "1run(ZListBoxItem*)"));
+    };
+    ASSERT_TRUE(later.watch(browser, "2clicked(ZListBoxItem*)"));
     app->app().flush();
     const int inner = row("inner");
     ASSERT_GE(inner, 0);

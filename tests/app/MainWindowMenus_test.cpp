@@ -1,7 +1,7 @@
 // The main window's options menu driven by real key presses and clicks: the
 // soft key opens it, the keys walk it, choosing runs the bound slot after
 // every menu has closed, and the key labels follow. The window is Trivane's
-// own; its menu items and Exit key are bound to a recorder instead of the
+// own; its menu items and Exit key are bound to a journal of spies instead of the
 // conversions, dialogs and quit, so a flow shows which item ran.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "MenuProbes.h"
-#include "MenuRecorder.h"
 #include "Phone.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
+#include "SpyJournal.h"
 #include "ZMessageDlg.h"
 #include "ZNavTabWidget.h"
 #include "ZOptionsMenu.h"
@@ -38,38 +38,34 @@ struct MenuPair {
     ZOptionsMenu* formats = nullptr;
 };
 
-// The window's menus and Exit key bound to the recorder: each item's slot by
-// the item's name, the Exit item and key to exitApp().
-MenuPair recordInto(ZGui& gui, MenuRecorder& rec) {
+// The window's menus and Exit key bound to spies of one journal: each item
+// to the spy named after it, the Exit item and key to "exit".
+MenuPair recordInto(ZGui& gui, SpyJournal& rec) {
     MenuPair m{gui.forTests().optionsMenu,
                gui.forTests().optionsMenu ? gui.forTests().optionsMenu->submenu(0) : nullptr};
     if (!m.options) return m;
     const struct {
         int id;
         QObject* was;
-        const char* slot;
-    } items[] = {{2, &gui, SLOT(open())},
-                 {3, &gui, SLOT(save())},
-                 {5, &gui, SLOT(about())},
-                 {6, qApp, SLOT(exitApp())}};
+        const char* label;
+    } items[] = {{2, &gui, "open"}, {3, &gui, "save"}, {5, &gui, "about"}, {6, qApp, "exit"}};
     for (const auto& item : items) {
         EXPECT_TRUE(m.options->disconnectItem(item.id, item.was, nullptr)) << item.id;
-        EXPECT_TRUE(m.options->connectItem(item.id, &rec, item.slot)) << item.id;
+        EXPECT_TRUE(m.options->connectItem(item.id, rec.spy(item.label), SignalSpy::Slot))
+            << item.id;
     }
     for (int i = 0; m.formats && i < m.formats->count(); ++i) {
         const std::string name = m.formats->text(i).utf8();
-        const std::string slot = std::string("1") +
-                                 (name == "3GP"   ? "gp3"
+        const std::string label = name == "3GP"   ? "gp3"
                                   : name == "MP4" ? "mp4"
                                   : name == "AVI" ? "avi"
                                   : name == "AC3" ? "ac3"
-                                                  : "amr") +
-                                 "()";
+                                                  : "amr";
         const int id = m.formats->idAt(i);
         EXPECT_TRUE(m.formats->disconnectItem(id, &gui, nullptr)) << name;
-        EXPECT_TRUE(m.formats->connectItem(id, &rec, slot.c_str())) << name;
+        EXPECT_TRUE(m.formats->connectItem(id, rec.spy(label), SignalSpy::Slot)) << name;
     }
-    gui.forTests().softKey->setClickedSlot(ZSoftKey::RIGHT, &rec, SLOT(exitApp()));
+    gui.forTests().softKey->setClickedSlot(ZSoftKey::RIGHT, rec.spy("exit"), SignalSpy::Slot);
     return m;
 }
 
@@ -83,7 +79,7 @@ struct Seen {
 class MenuFlow : public ::testing::Test {
 protected:
     Phone phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     struct Window {
         ZGui* window;
         ZSoftKey* softKey;
@@ -113,7 +109,7 @@ protected:
 
     // The window's own rebuild: a page change gives the soft key a fresh
     // pair of menus for the new page (the old pair goes once events run);
-    // they are bound to the recorder like the first.
+    // they are bound to the journal like the first.
     MenuPair turnPage() {
         ZNavTabWidget* tabs = phone.gui().forTests().tabWidget;
         tabs->setCurrentPage(1 - tabs->currentPageIndex());
@@ -214,7 +210,7 @@ TEST_F(MenuFlow, ExitKeyAndExitItemBoundToQuitEndTheLoop) {
     OffscreenApp::clearQuit();
     ASSERT_FALSE(QEventLoop::quitRequested());
 
-    w.menus.options->disconnectItem(6, &rec, nullptr);
+    w.menus.options->disconnectItem(6, rec.spy("exit"), nullptr);
     ASSERT_TRUE(w.menus.options->connectItem(6, qApp, SLOT(quit())));
     pressAll({F1, Up, Enter});
     EXPECT_TRUE(QEventLoop::quitRequested());
@@ -285,7 +281,7 @@ TEST_F(MenuFlow, DetachingAnOpenMenuClosesIt) {
 }
 
 TEST_F(MenuFlow, MenuKeyWithABindingButNoMenuRunsTheSlot) {
-    w.softKey->setClickedSlot(ZSoftKey::LEFT, &rec, SLOT(other()));
+    w.softKey->setClickedSlot(ZSoftKey::LEFT, rec.spy("other"), SignalSpy::Slot);
     press(F1);  // the menu wins while attached
     EXPECT_TRUE(w.menus.options->isVisible());
     press(F2);

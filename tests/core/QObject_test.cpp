@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ExpectedConnectionFailures.h"
 #include "QEvent.h"
 #include "QString.h"
 
@@ -234,29 +236,205 @@ TEST(Connect, EmittedValuesArriveIntact) {
     EXPECT_EQ(relayed.calls, 3 + 5);
 }
 
-TEST(Connect, RefusesWhatCannotWork) {
-    Emitter e;
-    Receiver r;
+TEST(Connect, RefusesWhatCannotWorkAndSaysWhy) {
+    Emitter e(nullptr, "emitter");
+    Receiver r(nullptr, "receiver");
+    const std::string ends = "Emitter \"emitter\" signal ";
     struct Case {
         const char* signal;
         const char* member;
+        std::string said;  // the whole line
     } refused[] = {
-        {"2number(int)", "1noSuchSlot()"},            // missing slot
-        {"2noSuchSignal()", "1onNothing()"},          // missing signal
-        {"number(int)", "1onNumber(int)"},            // no code
-        {"1number(int)", "1onNumber(int)"},           // slot code on the signal side
-        {"2number(int)", "onNumber(int)"},            // no code on the member
-        {"2number(int)", "1onText(const QString&)"},  // argument types differ
-        {"2plain()", "1onNumber(int)"},               // slot wants more than the signal gives
-        {"2plain()", "1onPrivate()"},                 // private slot of another object
+        {"2number(int)", "1noSuchSlot()",
+         ends + "number(int) to Receiver \"receiver\" slot noSuchSlot(): unknown slot"},
+        {"2noSuchSignal()", "1onNothing()",
+         ends + "noSuchSignal() to Receiver \"receiver\" slot onNothing(): unknown signal"},
+        {"2number(int)", "2noSuchSignal(int)",
+         ends + "number(int) to Receiver \"receiver\" signal noSuchSignal(int): unknown signal "
+                "of the receiver"},
+        {"number(int)", "1onNumber(int)",
+         "Emitter \"emitter\" \"number(int)\" to Receiver \"receiver\" slot onNumber(int): the "
+         "signal is not marked as one (SIGNAL(...) or \"2...\")"},
+        {"1number(int)", "1onNumber(int)",
+         "Emitter \"emitter\" slot number(int) to Receiver \"receiver\" slot onNumber(int): the "
+         "signal is not marked as one (SIGNAL(...) or \"2...\")"},
+        {"2number(int)", "onNumber(int)",
+         ends + "number(int) to Receiver \"receiver\" \"onNumber(int)\": the member is not "
+                "marked as a slot or signal (SLOT(...), SIGNAL(...), \"1...\" or \"2...\")"},
+        {"2number(int)", "1onText(const QString&)",
+         ends + "number(int) to Receiver \"receiver\" slot onText(const QString&): arguments do "
+                "not fit: the signal gives (int), the slot takes (const QString&)"},
+        {"2plain()", "1onNumber(int)",
+         ends + "plain() to Receiver \"receiver\" slot onNumber(int): arguments do not fit: the "
+                "signal gives (), the slot takes (int)"},
+        {"2plain()", "1onPrivate()",
+         ends + "plain() to Receiver \"receiver\" slot onPrivate(): private slot, reachable only "
+                "from its own object's signals"},
+        {nullptr, "1onNothing()",
+         "Emitter \"emitter\" nothing to Receiver \"receiver\" slot onNothing(): no signal"},
     };
-    for (const auto& c : refused)
-        EXPECT_FALSE(QObject::connect(&e, c.signal, &r, c.member)) << c.signal << " " << c.member;
+    phonetk::ExpectedConnectionFailures expected;
+    for (const auto& c : refused) {
+        const size_t before = expected.lines().size();
+        EXPECT_FALSE(QObject::connect(&e, c.signal, &r, c.member)) << c.said;
+        ASSERT_EQ(expected.lines().size(), before + 1) << c.said;
+        EXPECT_EQ(expected.lines().back(), "connect: cannot connect " + c.said);
+    }
     EXPECT_FALSE(QObject::connect(nullptr, "2plain()", &r, "1onNothing()"));
+    EXPECT_EQ(expected.lines().back(),
+              "connect: cannot connect no object signal plain() to Receiver \"receiver\" slot "
+              "onNothing(): no sender");
     EXPECT_FALSE(QObject::connect(&e, "2plain()", nullptr, "1onNothing()"));
+    EXPECT_EQ(expected.lines().back(),
+              "connect: cannot connect Emitter \"emitter\" signal plain() to no object slot "
+              "onNothing(): no receiver");
+    EXPECT_EQ(expected.lines().size(), std::size(refused) + 2);
+    EXPECT_TRUE(e.connections().empty());
     e.number(1);
     e.plain();
     EXPECT_TRUE(r.log.empty());
+}
+
+TEST(Connect, ExpectedFailuresNestAndEndWithTheirScope) {
+    Emitter e;
+    Receiver r;
+    phonetk::ExpectedConnectionFailures outer;
+    {
+        phonetk::ExpectedConnectionFailures inner;
+        EXPECT_FALSE(QObject::connect(&e, "2plain()", &r, "1missing()"));
+        EXPECT_EQ(inner.lines().size(), 1u);
+    }
+    EXPECT_TRUE(outer.lines().empty());  // the inner guard took it
+    EXPECT_FALSE(QObject::connect(&e, "2plain()", &r, "1missing()"));
+    EXPECT_EQ(outer.lines().size(), 1u);
+}
+
+namespace {
+
+void connectMisspelt() {
+    Emitter list(nullptr, "videos");
+    Receiver gui(nullptr, "main");
+    QObject::connect(&list, "2number(int)", &gui, "1onNumbr(int)");
+}
+
+}  // namespace
+
+// Outside any guard the test build stops at the first failed connection,
+// after saying which on standard error.
+TEST(ConnectDeathTest, AFailedConnectionAbortsTheTestBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(connectMisspelt(),
+                 "connect: cannot connect Emitter \"videos\" signal number\\(int\\) to Receiver "
+                 "\"main\" slot onNumbr\\(int\\): unknown slot");
+}
+
+namespace {
+
+// A class whose constructor misspells its own slot, as a window building
+// itself might: making one is enough to be told.
+class Misspelt : public QObject {
+    Q_OBJECT
+public:
+    explicit Misspelt(Emitter* list) : QObject(nullptr, "misspelt") {
+        connect(list, "2number(int)", this, "1rowChosenn(int)");
+    }
+    void rowChosen(int) {}
+};
+
+const QMetaObject* Misspelt::staticMetaObject() {
+    static const QMetaObject meta(
+        "Misspelt", QObject::staticMetaObject(),
+        {QMetaObject::slot<"rowChosen(int)">(&Misspelt::rowChosen, QMetaData::Public)});
+    return &meta;
+}
+
+}  // namespace
+
+TEST(ConnectDeathTest, AMisspeltSlotInAConstructorIsCaughtByMakingTheObject) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Emitter list(nullptr, "list");
+    EXPECT_DEATH(Misspelt{&list}, "Misspelt \"misspelt\" slot rowChosenn\\(int\\): unknown slot");
+}
+
+namespace {
+
+// The typed form: the compiler checks the member against the signal (see
+// compile_fail/signal_checks.cpp), the run time that the signal is the
+// sender's.
+class Typed : public QObject {
+public:
+    std::vector<std::string> log;
+    void number(int n) { log.push_back("number:" + std::to_string(n)); }
+    void text(const QString& s) { log.push_back(std::string("text:") + s.latin1()); }
+    void textByValue(QString s) { log.push_back(std::string("value:") + s.latin1()); }
+    void object(QObject* o) { log.push_back(std::string("object:") + (o ? o->name() : "null")); }
+    void nothing() { log.push_back("nothing"); }
+};
+
+}  // namespace
+
+TEST(Connect, TypedFormReachesMemberFunctionsWithTheValue) {
+    Emitter e;
+    Typed t;
+    ASSERT_TRUE(QObject::connect(&e, numberSignal, &t, &Typed::number));
+    ASSERT_TRUE(QObject::connect(&e, textSignal, &t, &Typed::text));
+    ASSERT_TRUE(QObject::connect(&e, textSignal, &t, &Typed::textByValue));
+    ASSERT_TRUE(QObject::connect(&e, changedSignal, &t, &Typed::object));
+    ASSERT_TRUE(QObject::connect(&e, numberSignal, &t, &Typed::nothing));  // takes less
+    ASSERT_TRUE(QObject::connect(&e, QObject::destroyedSignal, &t, &Typed::nothing));
+    QObject page(nullptr, "page");
+    e.number(4);
+    e.text("hi");
+    e.changedTo(&page);
+    EXPECT_EQ(t.log, (std::vector<std::string>{"number:4", "nothing", "text:hi", "value:hi",
+                                               "object:page"}));
+    // It shares the string form's bookkeeping: listed, disconnected by
+    // signal, and gone with the receiver.
+    EXPECT_EQ(e.connections().size(), 6u);
+    EXPECT_TRUE(QObject::disconnect(&e, SIGNAL(number(int)), &t, nullptr));
+    t.log.clear();
+    e.number(5);
+    EXPECT_TRUE(t.log.empty());
+    {
+        Typed gone;
+        ASSERT_TRUE(QObject::connect(&e, plainSignal, &gone, &Typed::nothing));
+    }
+    e.plain();
+    EXPECT_EQ(e.connections().size(), 4u);
+}
+
+TEST(Connect, TypedFormRefusesASignalOfAnotherClass) {
+    Receiver notAnEmitter(nullptr, "r");
+    Typed t;
+    phonetk::ExpectedConnectionFailures expected;
+    EXPECT_FALSE(QObject::connect(&notAnEmitter, numberSignal, &t, &Typed::number));
+    ASSERT_EQ(expected.lines().size(), 1u);
+    EXPECT_EQ(expected.lines()[0],
+              "connect: cannot connect Receiver \"r\" signal number(int) to QObject \"\" member "
+              "function: unknown signal");
+}
+
+TEST(Connect, ConnectionsListWhatEachSignalReaches) {
+    Emitter e;
+    Emitter relay;
+    Receiver r;
+    Typed t;
+    ASSERT_TRUE(QObject::connect(&e, "2number( int )", &r, "1onNumber(int)"));
+    ASSERT_TRUE(QObject::connect(&e, "2number(int)", &relay, "2number(int)"));
+    ASSERT_TRUE(QObject::connect(&e, plainSignal, &t, &Typed::nothing));
+    const auto list = e.connections();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].signal, "number(int)");
+    EXPECT_EQ(list[0].receiver, &r);
+    EXPECT_EQ(list[0].member, "onNumber(int)");
+    EXPECT_FALSE(list[0].memberIsSignal);
+    EXPECT_EQ(list[1].receiver, &relay);
+    EXPECT_EQ(list[1].member, "number(int)");
+    EXPECT_TRUE(list[1].memberIsSignal);
+    EXPECT_EQ(list[2].signal, "plain()");
+    EXPECT_EQ(list[2].receiver, &t);
+    EXPECT_EQ(list[2].member, "");
+    EXPECT_TRUE(r.connections().empty());  // only what its own signals reach
 }
 
 TEST(Connect, SlotMayTakeFewerArgumentsAndAccessRules) {

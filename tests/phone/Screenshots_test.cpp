@@ -61,7 +61,7 @@ private:
 class Screens : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w{&rec, true};
 
     void SetUp() override {

@@ -212,23 +212,23 @@ TEST_F(ListBoxTest, UpWithNothingHighlightedTakesTheTopRowInView) {
     fillNumbered(30);
     list->setTopItem(12);
     press(Qt::Key_Up);
-    EXPECT_EQ(log.highlightedRows, std::vector<int>{12});
+    EXPECT_EQ(log.highlightedRows(), std::vector<int>{12});
 }
 
 TEST_F(ListBoxTest, EnterSelectsNothingWithoutAHighlightOrWhileHeld) {
     fill({"a", "b"});
     press(Qt::Key_Return);
-    EXPECT_TRUE(log.selectedRows.empty());
+    EXPECT_TRUE(log.selectedRows().empty());
     press(Qt::Key_Down);
     hold(Qt::Key_Return, 4);
-    EXPECT_EQ(log.selectedRows, std::vector<int>{0});
+    EXPECT_EQ(log.selectedRows(), std::vector<int>{0});
 }
 
 TEST_F(ListBoxTest, HeldDownKeepsMoving) {
     fillNumbered(20);
     hold(Qt::Key_Down, 5);
     EXPECT_EQ(list->currentItem(), 5);
-    EXPECT_EQ(log.highlightedRows, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(log.highlightedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(ListBoxTest, KeysTheListDoesNotUseGoToItsParent) {
@@ -477,8 +477,8 @@ TEST_F(ListBoxTest, APressOnARowHighlightsItAndReportsTheClick) {
     list->clearFocus();
     click(rowCentre(2));
     EXPECT_EQ(log.events, (Texts{"highlighted(2)", "clicked"}));
-    ASSERT_EQ(log.clickedItems.size(), 1u);
-    EXPECT_EQ(log.clickedItems[0], list->item(2));
+    ASSERT_EQ(log.clickedItems().size(), 1u);
+    EXPECT_EQ(log.clickedItems()[0], list->item(2));
     EXPECT_TRUE(list->hasFocus());
 
     // The highlighted row again: only the click; below the rows: nothing.
@@ -487,7 +487,7 @@ TEST_F(ListBoxTest, APressOnARowHighlightsItAndReportsTheClick) {
     click(list->mapToGlobal(
         QPoint(100, 5 * ZStyle::current().pixelMetric(ZStyle::PM_ListItemHeight))));
     EXPECT_EQ(log.events, Texts{"clicked"});
-    EXPECT_TRUE(log.selectedRows.empty()) << "a click is not also a selection";
+    EXPECT_TRUE(log.selectedRows().empty()) << "a click is not also a selection";
 }
 
 // What the directory browser does: list the chosen row's "directory" in
@@ -506,7 +506,7 @@ TEST_F(ListBoxTest, ASelectedSlotMayReplaceEveryRow) {
     };
     // A second receiver, connected later, still runs and finds the new rows.
     SignalLog later;
-    EXPECT_TRUE(QObject::connect(list, SIGNAL(selected(int)), &later, SLOT(selected(int))));
+    EXPECT_TRUE(later.selected.watch(list, SIGNAL(selected(int))));
     std::string laterSaw;
     later.onSelected = [&](int) { laterSaw = list->item(1)->getSubItemText(1, 0).utf8(); };
 
@@ -533,8 +533,7 @@ TEST_F(ListBoxTest, AClickedSlotMayReplaceEveryRowAndTheItemStaysReadable) {
     // Connected after the slot that clears: the row it is given has left
     // the list but may still be read until the notification is over.
     SignalLog later;
-    EXPECT_TRUE(QObject::connect(list, SIGNAL(clicked(ZListBoxItem*)), &later,
-                                 SLOT(clicked(ZListBoxItem*))));
+    EXPECT_TRUE(later.clicked.watch(list, SIGNAL(clicked(ZListBoxItem*))));
     std::string laterSaw;
     bool laterFoundItInList = true;
     later.onClicked = [&](ZListBoxItem* item) {
@@ -551,7 +550,7 @@ TEST_F(ListBoxTest, AClickedSlotMayReplaceEveryRowAndTheItemStaysReadable) {
     // One listing per click, and the new rows answer clicks in turn.
     click(rowCentre(2));
     EXPECT_EQ(rowTexts(list), (Texts{"..", "music/y/x", "music/y/y"}));
-    EXPECT_TRUE(log.selectedRows.empty());
+    EXPECT_TRUE(log.selectedRows().empty());
     frame();  // and paint what is there now
 }
 
@@ -740,8 +739,7 @@ TEST_F(ListBoxTest, AClickOnAKeyedRowGivesItsBuiltRowEvenWhenTheSlotReplacesTheR
         keyed->addKeys(-1, 1000, 5);
     };
     SignalLog later;
-    ASSERT_TRUE(QObject::connect(keyed, SIGNAL(clicked(ZListBoxItem*)), &later,
-                                 SLOT(clicked(ZListBoxItem*))));
+    ASSERT_TRUE(later.clicked.watch(keyed, SIGNAL(clicked(ZListBoxItem*))));
     std::string laterSaw;
     later.onClicked = [&](ZListBoxItem* item) {
         laterSaw = item->getSubItemText(1, 0, false).utf8();

@@ -18,7 +18,7 @@ namespace {
 class MessageBox : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w{&rec};
 
     ZMessageDlg* make(const QString& text,

@@ -19,7 +19,7 @@ namespace {
 class EditField : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w{&rec};
     ZMultiLineEdit* edit = nullptr;
 

@@ -102,10 +102,10 @@ TEST_F(TabWidgetTest, LeftAndRightFromAFocusedListSwitchPagesAndMoveTheFocus) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key == Qt::Key_Left ? "Left" : "Right");
-        log.pages.clear();
+        log.currentChanged.clear();
         press(s.key);
         EXPECT_EQ(tabs->currentPageIndex(), s.index);
-        EXPECT_EQ(log.pages, std::vector<QWidget*>{s.page});
+        EXPECT_EQ(log.pages(), std::vector<QWidget*>{s.page});
         EXPECT_TRUE(s.page->hasFocus());
         EXPECT_TRUE(s.page->isVisible());
         EXPECT_FALSE((s.page == video ? audio : video)->isVisible());
@@ -121,8 +121,8 @@ TEST_F(TabWidgetTest, AfterASwitchUpAndDownMoveInTheNewPage) {
     press(Qt::Key_Right);
     press(Qt::Key_Down);
     press(Qt::Key_Down);
-    EXPECT_EQ(videoLog.highlightedRows, std::vector<int>{0});
-    EXPECT_EQ(audioLog.highlightedRows, (std::vector<int>{0, 1}));
+    EXPECT_EQ(videoLog.highlightedRows(), std::vector<int>{0});
+    EXPECT_EQ(audioLog.highlightedRows(), (std::vector<int>{0, 1}));
     EXPECT_EQ(video->currentItem(), 0);
 }
 
@@ -139,9 +139,9 @@ TEST_F(TabWidgetTest, AHeldKeySwitchesOnceWhenRepeatsAreStopped) {
         video->setFocus();
         tabs->stopNextWhenKeyRepeat(c.stop);
         EXPECT_EQ(tabs->stopsNextWhenKeyRepeat(), c.stop);
-        log.pages.clear();
+        log.currentChanged.clear();
         hold(Qt::Key_Right, c.repeats);
-        EXPECT_EQ(static_cast<int>(log.pages.size()), c.switches);
+        EXPECT_EQ(static_cast<int>(log.pages().size()), c.switches);
         EXPECT_EQ(tabs->currentPageIndex(), c.switches % 2);
     }
     // A fresh press after the held one switches again.
@@ -159,16 +159,16 @@ TEST_F(TabWidgetTest, ClickingATabShowsItsPage) {
 
     click(tabCentre(1));
     EXPECT_EQ(tabs->currentPageIndex(), 1);
-    EXPECT_EQ(log.pages, std::vector<QWidget*>{audio});
+    EXPECT_EQ(log.pages(), std::vector<QWidget*>{audio});
     EXPECT_TRUE(audio->hasFocus());
     EXPECT_EQ(accentPixels(0), 0);
     EXPECT_GT(accentPixels(1), 0);
 
     click(tabCentre(1));  // the current tab: no change
-    EXPECT_EQ(log.pages.size(), 1u);
+    EXPECT_EQ(log.pages().size(), 1u);
 
     click(tabCentre(0));
-    EXPECT_EQ(log.pages, (std::vector<QWidget*>{audio, video}));
+    EXPECT_EQ(log.pages(), (std::vector<QWidget*>{audio, video}));
     EXPECT_TRUE(video->hasFocus());
 }
 
@@ -176,10 +176,10 @@ TEST_F(TabWidgetTest, SetCurrentPageIgnoresTheCurrentAndUnknownPages) {
     tabs->setCurrentPage(0);
     tabs->setCurrentPage(2);
     tabs->setCurrentPage(-1);
-    EXPECT_TRUE(log.pages.empty());
+    EXPECT_TRUE(log.pages().empty());
     EXPECT_EQ(tabs->currentPageIndex(), 0);
     tabs->setCurrentPage(1);
-    EXPECT_EQ(log.pages, std::vector<QWidget*>{audio});
+    EXPECT_EQ(log.pages(), std::vector<QWidget*>{audio});
     EXPECT_TRUE(audio->hasFocus()) << "the focus follows when the old page had it";
 }
 
@@ -200,13 +200,13 @@ TEST_F(TabWidgetTest, ThePageChangeSlotMayRebuildTheWindow) {
 TEST_F(TabWidgetTest, ADeletedPageTakesItsTabAlong) {
     press(Qt::Key_Right);
     ASSERT_EQ(tabs->currentPageIndex(), 1);
-    log.pages.clear();
+    log.currentChanged.clear();
 
     delete video;  // before the current page
     EXPECT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->currentPageIndex(), 0);
     EXPECT_EQ(tabs->currentPage(), audio);
-    EXPECT_TRUE(log.pages.empty());
+    EXPECT_TRUE(log.pages().empty());
 
     auto* spare = new ZListBox("%I%M", window);
     tabs->addTab(spare, QIconSet(fileIcon()), "Spare");
@@ -215,7 +215,7 @@ TEST_F(TabWidgetTest, ADeletedPageTakesItsTabAlong) {
     delete audio;  // the current page: the next one takes its place
     EXPECT_EQ(tabs->currentPage(), spare);
     EXPECT_TRUE(spare->isVisible());
-    EXPECT_EQ(log.pages, std::vector<QWidget*>{spare});
+    EXPECT_EQ(log.pages(), std::vector<QWidget*>{spare});
 
     delete spare;
     EXPECT_EQ(tabs->count(), 0);

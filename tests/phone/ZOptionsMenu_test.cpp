@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedConnectionFailures.h"
 #include "OffscreenApp.h"
 #include "PhoneWindow.h"
 #include "QPainter.h"
@@ -55,7 +56,7 @@ QPixmap solid(QRgb color) {
 class OptionsMenu : public ::testing::Test {
 protected:
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     QRect area;
     ZOptionsMenu menu{area, nullptr};
 };
@@ -112,13 +113,37 @@ TEST_F(OptionsMenu, ConnectItemNeedsAnItemAndARealSlot) {
     menu.insertItem("a", nullptr, nullptr, true, 0, 0);
     menu.insertSeparator(1, 1);
     menu.insertItem("b", nullptr, nullptr, true, 2, 2);
-    EXPECT_FALSE(menu.connectItem(7, &rec, SLOT(open())));        // no such id
-    EXPECT_FALSE(menu.connectItem(1, &rec, SLOT(open())));        // a separator
-    EXPECT_FALSE(menu.connectItem(0, &rec, SLOT(noSuchSlot())));  // no such slot
-    EXPECT_FALSE(menu.connectItem(0, nullptr, SLOT(open())));
-    EXPECT_TRUE(menu.connectItem(0, &rec, "open()"));  // the "1" may be left out
-    EXPECT_TRUE(menu.connectItem(2, &rec, SLOT(save())));
-    EXPECT_TRUE(menu.connectItem(2, &rec, "1about()"));  // a second slot on one item
+    {
+        // Each refusal is reported with what was asked and why.
+        phonetk::ExpectedConnectionFailures expected;
+        const struct {
+            int id;
+            QObject* receiver;
+            const char* member;
+            const char* said;
+        } refused[] = {
+            {7, rec.spy("open"), SignalSpy::Slot,
+             "ZOptionsMenu \"\" item 7 to SignalSpy \"\" slot record(): no such item"},
+            {1, rec.spy("open"), SignalSpy::Slot,
+             "item 1 to SignalSpy \"\" slot record(): the item is a separator"},
+            {0, rec.spy("open"), SLOT(noSuchSlot()),
+             "ZOptionsMenuItemSignal \"item 0 a\" signal activated() to SignalSpy \"\" slot "
+             "noSuchSlot(): unknown slot"},
+            {0, nullptr, SLOT(record()), "to no object slot record(): no receiver"},
+            {0, rec.spy("open"), nullptr,
+             "signal activated() to SignalSpy \"\" nothing: no member"},
+        };
+        for (const auto& r : refused) {
+            const size_t before = expected.lines().size();
+            EXPECT_FALSE(menu.connectItem(r.id, r.receiver, r.member)) << r.said;
+            ASSERT_EQ(expected.lines().size(), before + 1) << r.said;
+            EXPECT_NE(expected.lines().back().find(r.said), std::string::npos)
+                << expected.lines().back();
+        }
+    }
+    EXPECT_TRUE(menu.connectItem(0, rec.spy("open"), "record()"));  // the "1" may be left out
+    EXPECT_TRUE(menu.connectItem(2, rec.spy("save"), SignalSpy::Slot));
+    EXPECT_TRUE(menu.connectItem(2, rec.spy("about"), "1record()"));  // a second slot on one item
 
     menu.popup();
     phone.press(Qt::Key_Return);
@@ -126,7 +151,7 @@ TEST_F(OptionsMenu, ConnectItemNeedsAnItemAndARealSlot) {
     phone.pressAll({Qt::Key_Down, Qt::Key_Return});
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"open", "save", "about"}));
 
-    EXPECT_TRUE(menu.disconnectItem(2, &rec, SLOT(save())));
+    EXPECT_TRUE(menu.disconnectItem(2, rec.spy("save"), SignalSpy::Slot));
     rec.calls.clear();
     menu.popup();
     phone.pressAll({Qt::Key_Down, Qt::Key_Return});
@@ -134,9 +159,9 @@ TEST_F(OptionsMenu, ConnectItemNeedsAnItemAndARealSlot) {
 }
 
 TEST_F(OptionsMenu, ItemsOfDeletedReceiversDoNothing) {
-    auto* gone = new MenuRecorder;
+    auto* gone = new SignalSpy;
     menu.insertItem("a", nullptr, nullptr, true, 0, 0);
-    ASSERT_TRUE(menu.connectItem(0, gone, SLOT(open())));
+    ASSERT_TRUE(menu.connectItem(0, gone, SignalSpy::Slot));
     delete gone;
     menu.popup();
     phone.press(Qt::Key_Return);
@@ -212,9 +237,9 @@ TEST_F(OptionsMenu, DisabledItemsAndSeparatorsAreSkipped) {
     menu.insertItem("one", nullptr, nullptr, true, 1, 1);
     menu.insertSeparator(2, 2);
     menu.insertItem("two", nullptr, nullptr, true, 3, 3);
-    menu.connectItem(0, &rec, SLOT(other()));
-    menu.connectItem(1, &rec, SLOT(open()));
-    menu.connectItem(3, &rec, SLOT(save()));
+    menu.connectItem(0, rec.spy("other"), SignalSpy::Slot);
+    menu.connectItem(1, rec.spy("open"), SignalSpy::Slot);
+    menu.connectItem(3, rec.spy("save"), SignalSpy::Slot);
     menu.popup();
     EXPECT_EQ(menu.currentItem(), 1);
     phone.press(Qt::Key_Down);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedConnectionFailures.h"
 #include "OffscreenApp.h"
 #include "PhoneWindow.h"
 #include "QKeyEvent.h"
@@ -29,104 +30,111 @@ TEST(SoftKey, TakesOnlyPressesItHasSomethingToDoWith) {
     OffscreenApp phone;
     struct Case {
         const char* name;
-        std::function<void(ZSoftKey*, MenuRecorder*, ZOptionsMenu*)> setUp;
+        std::function<void(ZSoftKey*, SpyJournal*, ZOptionsMenu*)> setUp;
         int key;
         bool taken;
         std::vector<std::string> calls;
     } cases[] = {
-        {"nothing set", [](ZSoftKey*, MenuRecorder*, ZOptionsMenu*) {}, Qt::Key_F1, false, {}},
+        {"nothing set", [](ZSoftKey*, SpyJournal*, ZOptionsMenu*) {}, Qt::Key_F1, false, {}},
         {"text only",
-         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu*) { b->setText(ZSoftKey::LEFT, "Menu"); },
+         [](ZSoftKey* b, SpyJournal*, ZOptionsMenu*) { b->setText(ZSoftKey::LEFT, "Menu"); },
          Qt::Key_F1,
          false,
          {}},
         {"left slot",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("open"), SignalSpy::Slot);
          },
          Qt::Key_F1,
          true,
          {"open"}},
         {"right slot on F1",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(open()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::RIGHT, r->spy("open"), SignalSpy::Slot);
          },
          Qt::Key_F1,
          false,
          {}},
         {"right slot",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(save()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::RIGHT, r->spy("save"), SignalSpy::Slot);
          },
          Qt::Key_F2,
          true,
          {"save"}},
         {"slot without prefix",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::RIGHT, r, "save()");
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::RIGHT, r->spy("save"), "record()");
          },
          Qt::Key_F2,
          true,
          {"save"}},
         {"unknown slot",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(nothing()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("open"), SLOT(nothing()));
          },
          Qt::Key_F1,
          false,
          {}},
         {"null receiver",
-         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu*) {
+         [](ZSoftKey* b, SpyJournal*, ZOptionsMenu*) {
              b->setClickedSlot(ZSoftKey::LEFT, nullptr, SLOT(open()));
          },
          Qt::Key_F1,
          false,
          {}},
         {"replaced binding",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(about()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("open"), SignalSpy::Slot);
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("about"), SignalSpy::Slot);
          },
          Qt::Key_F1,
          true,
          {"about"}},
         {"binding removed",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("open"), SignalSpy::Slot);
              b->setClickedSlot(ZSoftKey::LEFT, nullptr, nullptr);
          },
          Qt::Key_F1,
          false,
          {}},
         {"menu",
-         [](ZSoftKey* b, MenuRecorder*, ZOptionsMenu* m) { b->setOptMenu(ZSoftKey::LEFT, m); },
+         [](ZSoftKey* b, SpyJournal*, ZOptionsMenu* m) { b->setOptMenu(ZSoftKey::LEFT, m); },
          Qt::Key_F1,
          true,
          {}},
         {"menu wins over slot",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu* m) {
-             b->setClickedSlot(ZSoftKey::RIGHT, r, SLOT(open()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu* m) {
+             b->setClickedSlot(ZSoftKey::RIGHT, r->spy("open"), SignalSpy::Slot);
              b->setOptMenu(ZSoftKey::RIGHT, m);
          },
          Qt::Key_F2,
          true,
          {}},
         {"other key",
-         [](ZSoftKey* b, MenuRecorder* r, ZOptionsMenu*) {
-             b->setClickedSlot(ZSoftKey::LEFT, r, SLOT(open()));
+         [](ZSoftKey* b, SpyJournal* r, ZOptionsMenu*) {
+             b->setClickedSlot(ZSoftKey::LEFT, r->spy("open"), SignalSpy::Slot);
          },
          Qt::Key_Return,
          false,
          {}},
     };
     for (const auto& c : cases) {
-        MenuRecorder rec;
+        SpyJournal rec;
         QWidget window;
         auto* bar = new ZSoftKey(QString(), &window, &window);
         QRect r;
         auto* menu = new ZOptionsMenu(r, bar);
         menu->insertItem("item");
-        c.setUp(bar, &rec, menu);
+        {
+            // Only a slot the receiver does not have is a failure (and said
+            // so); a null receiver or slot unbinds the key.
+            phonetk::ExpectedConnectionFailures expected;
+            c.setUp(bar, &rec, menu);
+            EXPECT_EQ(expected.lines().size(), std::string(c.name) == "unknown slot" ? 1u : 0u)
+                << c.name;
+        }
         EXPECT_EQ(taken(bar, c.key), c.taken) << c.name;
         EXPECT_EQ(rec.calls, c.calls) << c.name;
         EXPECT_EQ(menu->isVisible(), c.taken && c.calls.empty()) << c.name;
@@ -138,8 +146,8 @@ TEST(SoftKey, BindingToAReceiverThatDiedLeavesTheKeyFree) {
     QWidget window;
     auto* bar = new ZSoftKey("keys", &window, &window);
     EXPECT_STREQ(bar->name(), "keys");
-    auto rec = std::make_unique<MenuRecorder>();
-    bar->setClickedSlot(ZSoftKey::LEFT, rec.get(), SLOT(open()));
+    auto rec = std::make_unique<SignalSpy>();
+    bar->setClickedSlot(ZSoftKey::LEFT, rec.get(), SignalSpy::Slot);
     EXPECT_TRUE(bar->hasClickedSlot(ZSoftKey::LEFT));
     rec.reset();
     EXPECT_FALSE(bar->hasClickedSlot(ZSoftKey::LEFT));
@@ -160,7 +168,7 @@ TEST(SoftKey, ParentDefaultsToTheOwnerAndTheBarFitsTheKeyArea) {
 
 TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w(&rec);
     // Without show texts the labels stay as they are.
     w.softKey->setTextForOptMenuShow(QString(), QString());
@@ -181,7 +189,7 @@ TEST(SoftKey, ShowTextsOnlyWhileTheMenuIsUpAndOnlyWhenGiven) {
 
 TEST(SoftKey, LabelsAreDrawnOnTheBar) {
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w(&rec);
     const QRect bar = w.softKey->globalRect();
     // Bright label pixels on the dark bar, in each half.
@@ -204,7 +212,7 @@ TEST(SoftKey, LabelsAreDrawnOnTheBar) {
 // but opens only the newest.
 TEST(SoftKey, RebuildingWithoutDeletingKeepsOnlyTheNewestMenuOnTheKey) {
     OffscreenApp phone;
-    MenuRecorder rec;
+    SpyJournal rec;
     PhoneWindow w{&rec};
     const int baseChildren = static_cast<int>(w.softKey->children().size());
     for (int cycle = 0; cycle < 200; ++cycle) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedConnectionFailures.h"
 #include "OffscreenApp.h"
 #include "QEventLoop.h"
 
@@ -66,7 +67,14 @@ TEST(QDialog, SlotsAreReachableBySignalsAndOverridesSeeAcceptAndReject) {
     OffscreenApp phone;
     LoggingDialog d;
     auto* app = &phone.app();
-    EXPECT_FALSE(QObject::connect(app, "2signalRaise()", &d, "1finish()"));
+    {
+        // finish() is no slot: the connection is refused, and said so.
+        phonetk::ExpectedConnectionFailures expected;
+        EXPECT_FALSE(QObject::connect(app, "2signalRaise()", &d, "1finish()"));
+        ASSERT_EQ(expected.lines().size(), 1u);
+        EXPECT_NE(expected.lines()[0].find("slot finish(): unknown slot"), std::string::npos)
+            << expected.lines()[0];
+    }
     ASSERT_TRUE(QObject::connect(app, "2askReturnToIdle(int)", &d, "1done(int)"));
     phone.screen().whenIdle([&] { app->askReturnToIdle(3); });
     EXPECT_EQ(d.exec(), 3);

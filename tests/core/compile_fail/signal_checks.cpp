@@ -25,6 +25,8 @@ public:
     void onText(const QString&) {}
     void onList(std::vector<int>) {}
     void onPing() {}
+    void onFlag(bool) {}
+    void onEdit(QString&) {}
 
     void emitAll([[maybe_unused]] int n, const QString& s) {
 #if defined(CASE_EMIT_STRING_AS_INT)
@@ -67,6 +69,32 @@ const QMetaObject* Receiver::staticMetaObject() {
         {QMetaObject::signal(changedSignal), QMetaObject::signal(renamedSignal),
          QMetaObject::signal(pingedSignal)});
     return &meta;
+}
+
+// Typed connections: the member function must take what the signal gives.
+class Other : public QObject {
+public:
+    void onNumber(int) {}
+};
+
+[[maybe_unused]] void connectTyped(Receiver* r, [[maybe_unused]] Other* o) {
+#if defined(CASE_TYPED_STRING_FOR_INT)
+    QObject::connect(r, changedSignal, r, &Receiver::onText);
+#elif defined(CASE_TYPED_BOOL_FOR_INT)
+    QObject::connect(r, changedSignal, r, &Receiver::onFlag);
+#elif defined(CASE_TYPED_EXTRA_ARGUMENT)
+    QObject::connect(r, pingedSignal, r, &Receiver::onNumber);
+#elif defined(CASE_TYPED_MUTABLE_REFERENCE)
+    QObject::connect(r, renamedSignal, r, &Receiver::onEdit);
+#elif defined(CASE_TYPED_OTHER_CLASS)
+    QObject::connect(r, changedSignal, r, &Other::onNumber);
+#else
+    QObject::connect(r, changedSignal, r, &Receiver::onNumber);
+    QObject::connect(r, renamedSignal, r, &Receiver::onText);
+    QObject::connect(r, renamedSignal, r, &Receiver::onPing);
+    QObject::connect(r, changedSignal, o, &Other::onNumber);
+    QObject::connect(r, pingedSignal, o, &QObject::deleteLater);
+#endif
 }
 
 }  // namespace

@@ -115,23 +115,27 @@ QPixmap questionIcon() {
 
 // ---- menus and window ----
 
-MenuPair buildMenus(ZSoftKey* softKey, MenuRecorder* receiver, bool audio, const MenuIcons* icons) {
+MenuPair buildMenus(ZSoftKey* softKey, SpyJournal* receiver, bool audio, const MenuIcons* icons) {
     MenuPair m;
+    // Without a journal the items stay unbound.
+    const auto bind = [receiver](ZOptionsMenu* menu, int id, const char* label) {
+        if (receiver) menu->connectItem(id, receiver->spy(label), SignalSpy::Slot);
+    };
     QPixmap pixmap;
     QRect formatRect;
     m.formats = new ZOptionsMenu(formatRect, softKey, nullptr, 0, ZSkinService::clsOptionsMenu);
     if (audio) {
         m.formats->insertItem("AC3", nullptr, nullptr, true, 0, 0);
         m.formats->insertItem("AMR", nullptr, nullptr, true, 1, 1);
-        m.formats->connectItem(0, receiver, SLOT(ac3()));
-        m.formats->connectItem(1, receiver, SLOT(amr()));
+        bind(m.formats, 0, "ac3");
+        bind(m.formats, 1, "amr");
     } else {
         m.formats->insertItem("MP4", nullptr, nullptr, true, 0, 0);
         m.formats->insertItem("AVI", nullptr, nullptr, true, 1, 1);
         m.formats->insertItem("3GP", nullptr, nullptr, true, 2, 2);
-        m.formats->connectItem(0, receiver, SLOT(mp4()));
-        m.formats->connectItem(1, receiver, SLOT(avi()));
-        m.formats->connectItem(2, receiver, SLOT(gp3()));
+        bind(m.formats, 0, "mp4");
+        bind(m.formats, 1, "avi");
+        bind(m.formats, 2, "gp3");
     }
 
     QRect optionsRect;
@@ -150,14 +154,14 @@ MenuPair buildMenus(ZSoftKey* softKey, MenuRecorder* receiver, bool audio, const
     m.options->insertSeparator(4, 4);
     m.options->insertItem("About", nullptr, load(&MenuIcons::about), true, 5, 5);
     m.options->insertItem("Exit", nullptr, load(&MenuIcons::exit), true, 6, 6);
-    m.options->connectItem(2, receiver, SLOT(open()));
-    m.options->connectItem(3, receiver, SLOT(save()));
-    m.options->connectItem(5, receiver, SLOT(about()));
-    m.options->connectItem(6, receiver, SLOT(exitApp()));
+    bind(m.options, 2, "open");
+    bind(m.options, 3, "save");
+    bind(m.options, 5, "about");
+    bind(m.options, 6, "exit");
     return m;
 }
 
-PhoneWindow::PhoneWindow(MenuRecorder* receiver, bool withIcons) {
+PhoneWindow::PhoneWindow(SpyJournal* receiver, bool withIcons) {
     if (withIcons) icons = MenuIcons::draw();
     window = new ZKbMainWidget(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
     window->setMainWidgetTitle("Trivane");
@@ -167,7 +171,8 @@ PhoneWindow::PhoneWindow(MenuRecorder* receiver, bool withIcons) {
     softKey = new ZSoftKey(QString(), window, window);
     menus = buildMenus(softKey, receiver, false, withIcons ? &icons : nullptr);
     softKey->setOptMenu(ZSoftKey::LEFT, menus.options);
-    softKey->setClickedSlot(ZSoftKey::RIGHT, receiver, SLOT(exitApp()));
+    softKey->setClickedSlot(ZSoftKey::RIGHT, receiver ? receiver->spy("exit") : nullptr,
+                            SignalSpy::Slot);
     softKey->setText(ZSoftKey::LEFT, "Menu", ZSoftKey::PRIORITY_LOW);
     softKey->setTextForOptMenuHide("Menu");
     softKey->setTextForOptMenuShow("Chose", "Cancel");

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "MenuProbes.h"
-#include "MenuRecorder.h"
 #include "QImage.h"
 #include "QObject.h"
 #include "QPixmap.h"
 #include "QPoint.h"
+#include "SpyJournal.h"
 #include "ZKbMainWidget.h"
 
 class ZOptionsMenu;
@@ -35,14 +35,14 @@ struct MenuPair {
     ZOptionsMenu* options = nullptr;
     ZOptionsMenu* formats = nullptr;
 };
-MenuPair buildMenus(ZSoftKey* softKey, MenuRecorder* receiver, bool audio = false,
+MenuPair buildMenus(ZSoftKey* softKey, SpyJournal* receiver, bool audio = false,
                     const MenuIcons* icons = nullptr);
 
 // A phone window with a soft-key bar set up as the application does: left
 // key "Menu" opening the options menu, right key "Exit" bound to
-// MenuRecorder::exitApp(), "Chose"/"Cancel" while the menu is open.
+// the journal's "exit" spy (null: menus and key unbound), "Chose"/"Cancel" while the menu is open.
 struct PhoneWindow {
-    explicit PhoneWindow(MenuRecorder* receiver, bool withIcons = false);
+    explicit PhoneWindow(SpyJournal* receiver, bool withIcons = false);
     ~PhoneWindow();
 
     ZKbMainWidget* window = nullptr;

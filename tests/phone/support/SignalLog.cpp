@@ -13,52 +13,37 @@
 #include "QPainter.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
+#include "ZNavTabWidget.h"
 
-const QMetaObject* SignalLog::staticMetaObject() {
-    static const QMetaObject meta(
-        "SignalLog", QObject::staticMetaObject(),
-        {QMetaObject::slot<"highlighted(int)">(&SignalLog::highlighted, QMetaData::Public),
-         QMetaObject::slot<"selected(int)">(&SignalLog::selected, QMetaData::Public),
-         QMetaObject::slot<"clicked(ZListBoxItem*)">(&SignalLog::clicked, QMetaData::Public),
-         QMetaObject::slot<"currentChanged(QWidget*)">(&SignalLog::currentChanged,
-                                                       QMetaData::Public)});
-    return &meta;
+SignalLog::SignalLog() {
+    highlighted.onEmission = [this](const SignalSpy& spy) {
+        const int index = spy.ints().back();
+        events.push_back("highlighted(" + std::to_string(index) + ")");
+        if (onHighlighted) onHighlighted(index);
+    };
+    selected.onEmission = [this](const SignalSpy& spy) {
+        const int index = spy.ints().back();
+        events.push_back("selected(" + std::to_string(index) + ")");
+        if (onSelected) onSelected(index);
+    };
+    clicked.onEmission = [this](const SignalSpy& spy) {
+        events.push_back("clicked");
+        if (onClicked) onClicked(spy.pointers<ZListBoxItem>().back());
+    };
+    currentChanged.onEmission = [this](const SignalSpy& spy) {
+        events.push_back("currentChanged");
+        if (onCurrentChanged) onCurrentChanged(spy.pointers<QWidget>().back());
+    };
 }
 
 void SignalLog::watchList(ZListBox* list) {
-    EXPECT_TRUE(connect(list, SIGNAL(highlighted(int)), this, SLOT(highlighted(int))));
-    EXPECT_TRUE(connect(list, SIGNAL(selected(int)), this, SLOT(selected(int))));
-    EXPECT_TRUE(connect(list, SIGNAL(clicked(ZListBoxItem*)), this, SLOT(clicked(ZListBoxItem*))));
+    EXPECT_TRUE(highlighted.watch(list, SIGNAL(highlighted(int))));
+    EXPECT_TRUE(selected.watch(list, SIGNAL(selected(int))));
+    EXPECT_TRUE(clicked.watch(list, SIGNAL(clicked(ZListBoxItem*))));
 }
 
-void SignalLog::watchTabs(QWidget* tabs) {
-    // Written as the main window writes it, blanks and all.
-    EXPECT_TRUE(
-        connect(tabs, SIGNAL(currentChanged(QWidget*)), this, SLOT(currentChanged(QWidget*))));
-}
-
-void SignalLog::highlighted(int index) {
-    events.push_back("highlighted(" + std::to_string(index) + ")");
-    highlightedRows.push_back(index);
-    if (onHighlighted) onHighlighted(index);
-}
-
-void SignalLog::selected(int index) {
-    events.push_back("selected(" + std::to_string(index) + ")");
-    selectedRows.push_back(index);
-    if (onSelected) onSelected(index);
-}
-
-void SignalLog::clicked(ZListBoxItem* item) {
-    events.push_back("clicked");
-    clickedItems.push_back(item);
-    if (onClicked) onClicked(item);
-}
-
-void SignalLog::currentChanged(QWidget* page) {
-    events.push_back("currentChanged");
-    pages.push_back(page);
-    if (onCurrentChanged) onCurrentChanged(page);
+void SignalLog::watchTabs(ZNavTabWidget* tabs) {
+    EXPECT_TRUE(currentChanged.watch(tabs, ZNavTabWidget::currentChangedSignal));
 }
 
 void KeySink::keyPressEvent(QKeyEvent* e) { keys.push_back(e->key()); }

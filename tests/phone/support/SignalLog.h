@@ -11,33 +11,40 @@
 #include "QImage.h"
 #include "QPixmap.h"
 #include "QWidget.h"
+#include "SignalSpy.h"
 
 class ZListBox;
+class ZNavTabWidget;
 class ZListBoxItem;
 
 // Records what a list box or tab widget reports, in order, and lets a
-// test act inside each notification.
-class SignalLog : public QObject {
-    Q_OBJECT
+// test act inside each notification: one spy per signal, and the order of
+// all of them in events ("highlighted(3)", "selected(3)", "clicked",
+// "currentChanged").
+class SignalLog {
 public:
+    SignalLog();
+
+    SignalSpy highlighted;
+    SignalSpy selected;
+    SignalSpy clicked;
+    SignalSpy currentChanged;
     std::vector<std::string> events;
-    std::vector<int> highlightedRows;
-    std::vector<int> selectedRows;
-    std::vector<ZListBoxItem*> clickedItems;
-    std::vector<QWidget*> pages;
 
     std::function<void(int)> onHighlighted;
     std::function<void(int)> onSelected;
     std::function<void(ZListBoxItem*)> onClicked;
     std::function<void(QWidget*)> onCurrentChanged;
 
+    // Connects the spies to a list box's signals (string form, as the
+    // application writes them) or a tab widget's (typed form).
     void watchList(ZListBox* list);
-    void watchTabs(QWidget* tabs);
+    void watchTabs(ZNavTabWidget* tabs);
 
-    void highlighted(int index);
-    void selected(int index);
-    void clicked(ZListBoxItem* item);
-    void currentChanged(QWidget* page);
+    std::vector<int> highlightedRows() const { return highlighted.ints(); }
+    std::vector<int> selectedRows() const { return selected.ints(); }
+    std::vector<ZListBoxItem*> clickedItems() const { return clicked.pointers<ZListBoxItem>(); }
+    std::vector<QWidget*> pages() const { return currentChanged.pointers<QWidget>(); }
 };
 
 // A widget that takes every key that reaches it and notes its code.
