@@ -16,6 +16,7 @@
 #include "ZFileOpenDialog.h"
 #include "ZFileSaveDialog.h"
 #include "ZNavTabWidget.h"
+#include "ZProgressDlg.h"
 
 namespace {
 
@@ -126,6 +127,10 @@ TEST(Connections, TheDialogsAndTheirBrowsers) {
     {
         ZAboutDialog dialog;
         EXPECT_EQ(connectionsUnder(&dialog), Lines{"ZSoftKey leftClicked() -> this accept()"});
+    }
+    {
+        ZProgressDlg progress("MP4", "/tmp/out.mp4");
+        EXPECT_EQ(connectionsUnder(&progress), Lines{"ZSoftKey rightClicked() -> this cancel()"});
     }
     {
         FileBrowser browser("*", "%I%M", nullptr, 0, ZSkinService::clsFileList);

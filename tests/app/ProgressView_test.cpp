@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "MenuRecorder.h"
 #include "OffscreenApp.h"
 #include "Phone.h"
 #include "PictureCompare.h"
 #include "QFontMetrics.h"
+#include "SignalSpy.h"
 #include "ZListBoxItem.h"
 #include "ZProgressDlg.h"
 
@@ -138,12 +138,12 @@ TEST_F(ProgressView, CancelComesFromTheRightSoftKeyEscapeOrAClick) {
     for (const auto& c : cases) {
         ZProgressDlg view("AVI", "/tmp/out.avi");
         view.show();
-        MenuRecorder rec;
-        ASSERT_TRUE(QObject::connect(&view, "2cancelled()", &rec, "1other()"));
+        SignalSpy cancelled;
+        ASSERT_TRUE(cancelled.watch(&view, "2cancelled()"));
         offscreen().pressAll(c.keys);
         if (c.click) click(QPoint(200, 310));
         EXPECT_EQ(view.isCancelled(), c.cancelled) << c.name;
-        EXPECT_EQ(rec.calls.size(), c.cancelled ? 1u : 0u) << c.name;
+        EXPECT_EQ(cancelled.count(), c.cancelled ? 1 : 0) << c.name;
     }
 }
 
