@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     app = new ZApplication(argc, argv, QApplication::GuiClient);
     ZGui* gui = new ZGui(nullptr, nullptr, 0);
     // Told to end while the set-up ran: the window is not entered at all.
-    const int result = QEventLoop::quitRequested() ? 0 : app->exec();
+    const int result = QEventLoop::quitRequested() && !app->failed() ? 0 : app->exec();
     if (gui) delete gui;
     if (app) delete app;
     app = nullptr;

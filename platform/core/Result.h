@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,14 @@ class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
     Result(Failure failure) : failure_(std::move(failure)) {}
+    // From a result whose value converts to T (a derived class's pointer).
+    template <class U>
+    requires(!std::same_as<U, T> && std::convertible_to<U, T>) Result(Result<U>&& other) {
+        if (other)
+            value_.emplace(std::move(other).value());
+        else
+            failure_.emplace(other.failure());
+    }
 
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -5,6 +5,7 @@
 
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZListBoxItem.h"
 #include "ZStyle.h"
@@ -269,8 +270,8 @@ void ZListBox::resizeEvent(QResizeEvent*) {
 void ZListBox::focusInEvent(QEvent*) { update(); }
 void ZListBox::focusOutEvent(QEvent*) { update(); }
 
-void ZListBox::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZListBox::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const bool focused = hasFocus();
     const QRect clip = p.clipRect();
     const QPoint origin = p.origin();

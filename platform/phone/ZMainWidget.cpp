@@ -1,5 +1,6 @@
 #include "ZMainWidget.h"
 
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
@@ -57,8 +58,8 @@ void ZMainWidget::placeChildren() {
 
 void ZMainWidget::resizeEvent(QResizeEvent*) { placeChildren(); }
 
-void ZMainWidget::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZMainWidget::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QRect head = headerRect();
     if (!head.isEmpty()) {
         ZStyle::paintBar(p, head, style().color(ZStyle::HeaderTop),

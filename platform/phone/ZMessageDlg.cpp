@@ -6,6 +6,7 @@
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "TextLayout.h"
 #include "ZSoftKey.h"
@@ -140,8 +141,8 @@ void ZMessageDlg::show() {
     QDialog::show();
 }
 
-void ZMessageDlg::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZMessageDlg::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QRect title(0, 0, width(), titleHeight());
     const ZStyle& st = style();
     ZStyle::paintBar(p, title, st.color(ZStyle::HeaderTop), st.color(ZStyle::HeaderBottom));

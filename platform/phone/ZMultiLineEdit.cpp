@@ -8,6 +8,7 @@
 #include "QKeyEvent.h"
 #include "QLayout.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZStyle.h"
 
@@ -196,8 +197,8 @@ void ZMultiLineEdit::focusOutEvent(QEvent*) { update(); }
 
 void ZMultiLineEdit::resizeEvent(QResizeEvent*) { ensureCursorVisible(); }
 
-void ZMultiLineEdit::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZMultiLineEdit::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QFontMetrics fm(font());
     const QRect row = rowRect();
     const bool focused = hasFocus();

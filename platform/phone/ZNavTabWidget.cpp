@@ -5,6 +5,7 @@
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZStyle.h"
 
@@ -165,8 +166,8 @@ void ZNavTabWidget::resizeEvent(QResizeEvent*) {
     for (const Tab& t : tabs_) t.page->setGeometry(pageRect());
 }
 
-void ZNavTabWidget::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZNavTabWidget::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QRect bar(0, 0, width(), tabBarHeight());
     const ZStyle& st = style();
     const int accent = st.pixelMetric(ZStyle::PM_TabAccentHeight);

@@ -8,6 +8,7 @@
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZStyle.h"
 
@@ -476,8 +477,8 @@ int ZOptionsMenu::textLeft() const {
            st.pixelMetric(ZStyle::PM_MenuIconGap);
 }
 
-void ZOptionsMenu::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZOptionsMenu::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QFontMetrics fm(font());
     const ZStyle& st = style();
     const int border = st.pixelMetric(ZStyle::PM_MenuFrameWidth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QFontMetrics.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZStyle.h"
 
@@ -48,8 +49,8 @@ QSize ZProgressBar::sizeHint() const {
                  std::max(s.pixelMetric(ZStyle::PM_ProgressBarHeight), fm.height() + 4));
 }
 
-void ZProgressBar::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void ZProgressBar::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QRect all = rect();
     const QRect inside = all.adjusted(1, 1, -1, -1);
     p.fillRect(inside, style().color(ZStyle::Window));

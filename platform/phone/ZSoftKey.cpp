@@ -6,6 +6,7 @@
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZOptionsMenu.h"
 #include "ZStyle.h"
@@ -156,7 +157,9 @@ void ZSoftKey::mousePressEvent(QMouseEvent* e) {
     if (!click(key)) e->ignore();
 }
 
-void ZSoftKey::paintEvent(QPaintEvent*) { paintKeyBar(painter(), rect(), text(LEFT), text(RIGHT)); }
+void ZSoftKey::paintEvent(QPaintEvent* e) {
+    paintKeyBar(e->painter(), rect(), text(LEFT), text(RIGHT));
+}
 
 void ZSoftKey::paintKeyBar(QPainter& p, const QRect& r, const QString& left, const QString& right) {
     const ZStyle& style = ZStyle::current();

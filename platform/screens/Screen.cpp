@@ -16,20 +16,21 @@ namespace phonetk {
 
 namespace {
 
-std::unique_ptr<Screen> openOne(ScreenChoice::Kind kind, const QSize& size, bool fullScreen,
-                                QString& error) {
+Result<std::unique_ptr<Screen>> openOne(ScreenChoice::Kind kind, const QSize& size,
+                                        bool fullScreen) {
     SdlScreen::Options window;
     window.fullScreen = fullScreen;
     switch (kind) {
         case ScreenChoice::Offscreen: {
             auto screen = std::make_unique<OffscreenScreen>(size);
             if (const char* script = std::getenv("QWS_OFFSCREEN_SCRIPT")) {
-                if (!screen->loadScript(QString::fromLatin1(script), error)) return nullptr;
+                if (Result<> loaded = screen->loadScript(QString::fromLatin1(script)); !loaded)
+                    return loaded.failure();
             }
-            return screen;
+            return std::unique_ptr<Screen>(std::move(screen));
         }
         case ScreenChoice::Terminal:
-            return TerminalScreen::open(size, error);
+            return TerminalScreen::open(size);
         case ScreenChoice::WaylandWindow:
             window.driver = "wayland";
             break;
@@ -43,7 +44,7 @@ std::unique_ptr<Screen> openOne(ScreenChoice::Kind kind, const QSize& size, bool
         case ScreenChoice::SdlDriver:
             break;
     }
-    return SdlScreen::open(size, error, window);
+    return SdlScreen::open(size, window);
 }
 
 }  // namespace
@@ -61,14 +62,11 @@ bool Screen::readSwitch(const QString& value, bool& on) {
     return false;
 }
 
-std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
+Result<std::unique_ptr<Screen>> Screen::create(const QSize& size) {
     const ScreenChoice::Inputs inputs = ScreenChoice::fromEnvironment();
-    std::string why;
-    const std::vector<ScreenChoice::Kind> kinds = ScreenChoice::order(inputs, why);
-    if (kinds.empty()) {
-        error = QString::fromUtf8(why.c_str());
-        return nullptr;
-    }
+    const Result<std::vector<ScreenChoice::Kind>> order = ScreenChoice::order(inputs);
+    if (!order) return order.failure();
+    const std::vector<ScreenChoice::Kind>& kinds = order.value();
     bool fullScreen = false;
     if (const char* setting = std::getenv("QWS_FULLSCREEN"); setting && *setting) {
         if (!readSwitch(QString::fromUtf8(setting), fullScreen))
@@ -84,31 +82,27 @@ std::unique_ptr<Screen> Screen::create(const QSize& size, QString& error) {
                          "no screen: the display server did not answer within " +
                              std::to_string(StartWatchdog::StartLimitSeconds) +
                              " seconds; set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen");
-    QString failures;
+    std::string failures;
     for (size_t i = 0; i < kinds.size(); ++i) {
-        QString reason;
-        auto screen = openOne(kinds[i], size, fullScreen, reason);
+        Result<std::unique_ptr<Screen>> screen = openOne(kinds[i], size, fullScreen);
         if (screen) {
             if (i > 0)
                 std::fprintf(stderr, "%s: %s: using %s instead\n", program_invocation_short_name,
-                             failures.utf8().c_str(), ScreenChoice::describe(kinds[i]));
+                             failures.c_str(), ScreenChoice::describe(kinds[i]));
             return screen;
         }
-        failures = failures.isEmpty() ? reason : failures + "; " + reason;
+        failures += (failures.empty() ? "" : "; ") + screen.failure().why();
     }
     const ScreenChoice::Kind last = kinds.back();
-    if (last == ScreenChoice::Terminal || last == ScreenChoice::Offscreen) {
-        error = failures;
-    } else if (inputs.qwsDisplay.empty()) {
-        error = failures +
-                ", and standard input and output are not a terminal: start it in a desktop "
-                "session or a terminal, or set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
-    } else {
-        error = failures +
-                ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or set "
-                "QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
-    }
-    return nullptr;
+    if (last == ScreenChoice::Terminal || last == ScreenChoice::Offscreen) return Failure(failures);
+    if (inputs.qwsDisplay.empty())
+        return Failure(failures +
+                       ", and standard input and output are not a terminal: start it in a "
+                       "desktop session or a terminal, or set QWS_DISPLAY=terminal or "
+                       "QWS_DISPLAY=offscreen");
+    return Failure(failures +
+                   ": start it inside a desktop session (DISPLAY or WAYLAND_DISPLAY set), or set "
+                   "QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen");
 }
 
 }  // namespace phonetk

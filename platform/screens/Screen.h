@@ -7,6 +7,7 @@
 #include "QRect.h"
 #include "QSize.h"
 #include "QString.h"
+#include "Result.h"
 
 class QImage;
 
@@ -63,9 +64,9 @@ public:
     // answers, else the graphics card on a console without a desktop, else
     // the terminal when standard input and output are one). When one cannot
     // be opened and another can serve, one line on standard error says so.
-    // QWS_FULLSCREEN=1 opens a window full screen.
-    // On failure returns null and sets error to a one-line explanation.
-    static std::unique_ptr<Screen> create(const QSize& size, QString& error);
+    // QWS_FULLSCREEN=1 opens a window full screen. Fails with a one-line
+    // explanation when no screen can be opened.
+    static Result<std::unique_ptr<Screen>> create(const QSize& size);
 
     // Reads an on/off setting: 1, yes, true, on or 0, no, false, off (letter
     // case ignored). False when value is none of them.

@@ -58,31 +58,33 @@ ScreenChoice::Inputs ScreenChoice::fromEnvironment() {
     return in;
 }
 
-std::vector<ScreenChoice::Kind> ScreenChoice::order(const Inputs& in, std::string& error) {
-    error.clear();
+Result<std::vector<ScreenChoice::Kind>> ScreenChoice::order(const Inputs& in) {
+    using Kinds = std::vector<Kind>;
     const std::string& choice = in.qwsDisplay;
-    if (choice == "offscreen") return {Offscreen};
-    if (choice == "terminal") return {Terminal};
-    if (choice == "kmsdrm") return {KmsDrm};
+    if (choice == "offscreen") return Kinds{Offscreen};
+    if (choice == "terminal") return Kinds{Terminal};
+    if (choice == "kmsdrm") return Kinds{KmsDrm};
     const char* const waysOut = "set QWS_DISPLAY=terminal or QWS_DISPLAY=offscreen";
     if (choice == "sdl") {
-        auto kinds = windows(in);
+        Kinds kinds = windows(in);
         if (kinds.empty())
-            error = std::string("no display server (DISPLAY and WAYLAND_DISPLAY are not set): ") +
-                    "start it inside a desktop session, or " + waysOut;
+            return Failure(std::string("no display server (DISPLAY and WAYLAND_DISPLAY are not "
+                                       "set): start it inside a desktop session, or ") +
+                           waysOut);
         return kinds;
     }
     if (choice.empty()) {
-        auto kinds = windows(in);
+        Kinds kinds = windows(in);
         if (in.terminal) kinds.push_back(Terminal);
         if (kinds.empty())
-            error = std::string("no display server (DISPLAY and WAYLAND_DISPLAY are not set), ") +
-                    "and standard input and output are not a terminal: start it in a desktop " +
-                    "session or a terminal, or " + waysOut;
+            return Failure(
+                std::string("no display server (DISPLAY and WAYLAND_DISPLAY are not set), ") +
+                "and standard input and output are not a terminal: start it in a desktop " +
+                "session or a terminal, or " + waysOut);
         return kinds;
     }
-    error = "QWS_DISPLAY=" + choice + " is not a screen: use sdl, kmsdrm, terminal or offscreen";
-    return {};
+    return Failure("QWS_DISPLAY=" + choice +
+                   " is not a screen: use sdl, kmsdrm, terminal or offscreen");
 }
 
 const char* ScreenChoice::describe(Kind kind) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Result.h"
+
 namespace phonetk {
 
 // Which screens to try, in order, for a start with the given surroundings.
@@ -32,14 +34,14 @@ public:
     // The inputs of this process.
     static Inputs fromEnvironment();
 
-    // The screens to try, first choice first. Empty when none can serve,
-    // with error set to one line that says why and what to do.
+    // The screens to try, first choice first (never none); when none can
+    // serve, a failure whose one line says why and what to do.
     //
     // QWS_DISPLAY=offscreen, terminal or kmsdrm names one screen. sdl asks
     // for a window: on Wayland, then on X11, or, on a console with neither,
     // on the graphics card; SDL_VIDEODRIVER, when set, names the one driver
     // to use instead. Unset: the same windows, then the terminal.
-    static std::vector<Kind> order(const Inputs& in, std::string& error);
+    static Result<std::vector<Kind>> order(const Inputs& in);
 
     // How a screen is named in messages ("the Wayland window").
     static const char* describe(Kind kind);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -22,17 +21,21 @@ QApplication* qApp = nullptr;
 
 namespace {
 
+#ifdef PHONETK_TEST_BUILD
 // Told when an application first presents a frame.
 std::function<void()>& firstFrameCallback() {
     static std::function<void()> fn;
     return fn;
 }
+#endif
 
 }  // namespace
 
+#ifdef PHONETK_TEST_BUILD
 void QApplication::whenFirstFramePresented(std::function<void()> fn) {
     firstFrameCallback() = std::move(fn);
 }
+#endif
 
 const QMetaObject* QApplication::staticMetaObject() {
     static const QMetaObject meta(
@@ -43,13 +46,12 @@ const QMetaObject* QApplication::staticMetaObject() {
 }
 
 QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(argv) {
-    QString error;
-    screen_ = Screen::create(QSize(PhoneScreenWidth, PhoneScreenHeight), error);
-    if (!screen_) {
-        const char* program = argc > 0 && argv && argv[0] ? argv[0] : "program";
-        std::fprintf(stderr, "%s: %s\n", program, error.utf8().c_str());
-        std::exit(1);
-    }
+    phonetk::Result<std::unique_ptr<Screen>> screen =
+        Screen::create(QSize(PhoneScreenWidth, PhoneScreenHeight));
+    if (screen)
+        screen_ = std::move(screen).value();
+    else
+        startFailure_ = QString::fromUtf8(screen.failure().why().c_str());
     start();
 }
 
@@ -63,6 +65,9 @@ void QApplication::start() {
     frame_.fill(style_.color(ZStyle::Desktop).rgb());
     qApp = this;
     QEventLoop::installSignalHandlers();
+    // Without a screen nothing waits for input: whatever the program does
+    // until exec() (a set-up, a dialog) sees the quit and returns.
+    if (!screen_) QEventLoop::quit(1);
 }
 
 QApplication::~QApplication() {
@@ -71,21 +76,29 @@ QApplication::~QApplication() {
     windows_.clear();
     screen_.reset();
     qApp = nullptr;
-    if (screenFailed_) std::exit(1);
+}
+
+void QApplication::reportFailure(const QString& why) {
+    const char* program = argc_ > 0 && argv_ && argv_[0] ? argv_[0] : "program";
+    std::fprintf(stderr, "%s: %s\n", program, why.utf8().c_str());
 }
 
 void QApplication::checkScreen() {
-    if (screenFailed_ || screen_->failure().isEmpty()) return;
+    if (screenFailed_ || !screen_ || screen_->failure().isEmpty()) return;
     screenFailed_ = true;
-    const char* program = argc_ > 0 && argv_ && argv_[0] ? argv_[0] : "program";
-    std::fprintf(stderr, "%s: %s\n", program, screen_->failure().utf8().c_str());
+    reportFailure(screen_->failure());
     QEventLoop::quit(1);
 }
 
 int QApplication::exec() {
+    if (!screen_) {
+        reportFailure(startFailure_);
+        return 1;
+    }
+    if (screenFailed_) return 1;
     const int code = QEventLoop::exec();
     emitSignal(aboutToQuitSignal);
-    return code;
+    return screenFailed_ ? 1 : code;
 }
 
 void QApplication::enter_loop() { QEventLoop::enterLoop(); }
@@ -160,7 +173,7 @@ void paintTree(QWidget* w, QPainter& p, const QRect& clipGlobal) {
 }  // namespace
 
 void QApplication::paint() {
-    if (dirty_.isEmpty()) return;
+    if (dirty_.isEmpty() || !screen_) return;
     const QRect dirty = dirty_;
     dirty_ = QRect();
     {
@@ -173,13 +186,20 @@ void QApplication::paint() {
     }
     screen_->present(frame_, dirty);
     checkScreen();
+#ifdef PHONETK_TEST_BUILD
     if (!framePresented_) {
         framePresented_ = true;
         if (auto fn = std::exchange(firstFrameCallback(), nullptr)) fn();
     }
+#endif
 }
 
 void QApplication::processTurn(int timeoutMs) {
+    if (!screen_) {
+        // Nothing to wait on: a loop run anyway ends at once.
+        QEventLoop::quit(1);
+        return;
+    }
     paint();
     if (pending_.empty()) {
         std::vector<InputEvent> input;
@@ -280,7 +300,7 @@ void QApplication::deliver(const InputEvent& in) {
 }
 
 void QApplication::processBusyTurn() {
-    if (terminalGivenAway()) return;
+    if (!screen_ || terminalGivenAway()) return;
     paint();
     std::vector<InputEvent> input;
     screen_->waitForInput(0, QEventLoop::wakeFd(), input);

@@ -22,11 +22,12 @@ class Screen;
 // The GUI application: the screen, the stack of windows, painting and input.
 //
 // There is one per process, reachable as qApp. It opens the screen that
-// QWS_DISPLAY names; when none can be opened it prints one line saying why
-// and what to do, and the process ends with status 1. When the screen stops
-// showing frames later (Screen::failure()), it prints the reason in one
-// line, every loop quits, and the process ends with status 1 once the
-// application is destroyed.
+// QWS_DISPLAY names. When none can be opened, the application has no screen
+// and has failed(): every loop quits (a loop entered later returns at once),
+// windows can still be made and shown (nothing is drawn), and exec() prints
+// one line saying why and what to do and returns 1 without running the
+// loop. When the screen stops showing frames later (Screen::failure()), it
+// prints the reason in one line, every loop quits, and exec() returns 1.
 //
 // Each turn of the event loop it paints what was marked with update() into
 // one frame, hands the frame to the screen, then waits for input and turns it
@@ -53,7 +54,8 @@ public:
     int argc() const { return argc_; }
     char** argv() const { return argv_; }
 
-    // The loop: exec() runs until quit() and returns quit's code.
+    // The loop: exec() runs until quit() and returns quit's code; 1 once the
+    // screen failed (see above).
     int exec();
     void enter_loop();
     void exit_loop();
@@ -69,10 +71,15 @@ public:
     QWidget* focusWidget() const;
     const std::vector<QWidget*>& windows() const { return windows_; }
 
+    // Null when no screen could be opened.
     phonetk::Screen* screen() const { return screen_.get(); }
+    // True once the screen could not be opened or stopped showing frames.
+    bool failed() const { return !screen_ || screenFailed_; }
     QSize screenSize() const;
-    // The frame as last painted (for screenshots and tests).
+#ifdef PHONETK_TEST_BUILD
+    // The frame as last painted.
     const QImage& frame() const { return frame_; }
+#endif
     // Paints what is marked now, without waiting for the loop.
     void flush();
 
@@ -122,10 +129,12 @@ public:
     // (only a screen drawn in the terminal gives it away).
     bool terminalGivenAway() const;
 
+#ifdef PHONETK_TEST_BUILD
     // Runs fn once, right after an application has handed its first frame
     // to the screen (the next application made, or the one running when it
     // has shown nothing yet). A start-up measurement installs one.
     static void whenFirstFramePresented(std::function<void()> fn);
+#endif
 
     // Signal: "aboutToQuit()", when exec() returns.
 
@@ -142,6 +151,8 @@ private:
     void paint();
     // Quits when the screen can no longer show frames.
     void checkScreen();
+    // Prints why the screen failed in one line, once.
+    void reportFailure(const QString& why);
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
 
     int& argc_;
@@ -154,9 +165,12 @@ private:
     QWidget* mainWidget_ = nullptr;
     int pauses_ = 0;               // ScreenPause objects alive
     QPointer<QWidget> busyInput_;  // the window of the newest InputWhileBusy
+#ifdef PHONETK_TEST_BUILD
     bool framePresented_ = false;
+#endif
     bool screenFailed_ = false;
     ZStyle style_;
+    QString startFailure_;  // why no screen could be opened
     // The loop's state while this application lives (made last, ended first).
     QEventLoop::State loopState_{this};
 };

@@ -201,8 +201,8 @@ int QLabel::heightForWidth(int w) const {
     return textSize(std::max(w - in.width(), 0)).height() + in.height();
 }
 
-void QLabel::paintEvent(QPaintEvent*) {
-    QPainter& p = painter();
+void QLabel::paintEvent(QPaintEvent* e) {
+    QPainter& p = e->painter();
     const QRect cr = contentsRect();
     if (showsPixmap_) {
         if (pixmap_.isNull() || cr.isEmpty()) return;

@@ -1,7 +1,6 @@
 #include "QWidget.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "QApplication.h"
 #include "QKeyEvent.h"
@@ -298,19 +297,9 @@ void QWidget::keyReleaseEvent(QKeyEvent* e) { e->ignore(); }
 void QWidget::mousePressEvent(QMouseEvent* e) { e->ignore(); }
 void QWidget::mouseReleaseEvent(QMouseEvent* e) { e->ignore(); }
 
-QPainter& QWidget::painter() const {
-    if (!painter_) {
-        fprintf(stderr, "QWidget::painter() used outside paintEvent() in %s\n", className());
-        std::abort();
-    }
-    return *painter_;
-}
-
 void QWidget::paintInto(QPainter& painter, const QRect& dirtyLocal) {
     if (hasBackground_) painter.fillRect(rect(), background_);
     painter.setFont(font_);
-    painter_ = &painter;
-    QPaintEvent e(dirtyLocal);
+    QPaintEvent e(dirtyLocal, painter);
     QApplication::sendEvent(this, &e);
-    painter_ = nullptr;
 }

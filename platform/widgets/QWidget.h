@@ -130,6 +130,7 @@ public:
     void paintInto(QPainter& painter, const QRect& dirtyLocal);
 
 protected:
+    // Draws the widget with the event's painter().
     virtual void paintEvent(QPaintEvent*) {}
     virtual void keyPressEvent(QKeyEvent* e);
     virtual void keyReleaseEvent(QKeyEvent* e);
@@ -140,9 +141,6 @@ protected:
     virtual void resizeEvent(QResizeEvent*) {}
     virtual void showEvent(QEvent*) {}
     virtual void hideEvent(QEvent*) {}
-
-    // The painter of the paint in progress: valid inside paintEvent() only.
-    QPainter& painter() const;
 
 private:
     friend class QApplication;
@@ -162,7 +160,6 @@ private:
     bool hasBackground_ = false;
     QFont font_;
     QLayout* layout_ = nullptr;
-    QPainter* painter_ = nullptr;
 };
 
 Q_DECLARE_METATYPE_NAME(QWidget)

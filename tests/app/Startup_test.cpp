@@ -193,3 +193,47 @@ TEST(Lifecycle, RealProgramQuitsOnSigtermAndOnWindowClose) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << how;
     }
 }
+
+// Without a screen the program says why in one line and ends with status 1,
+// and nothing else happens in between: no set-up runs, no setting changes.
+TEST(Lifecycle, RealProgramWithoutAScreenSaysWhyInOneLineAndEnds1) {
+    const struct {
+        const char* display;
+        const char* script;  // QWS_OFFSCREEN_SCRIPT, or null
+        const char* said;
+    } cases[] = {
+        {"vga", nullptr,
+         "trivane: QWS_DISPLAY=vga is not a screen: use sdl, kmsdrm, terminal or offscreen\n"},
+        {"offscreen", "missing-script", "trivane: cannot read the input script missing-script\n"},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.write("install.sh", scriptExit0, 0755);
+        box.write("Trivane.cfg", "[CONFIG]\nINSTALLED = no\n");
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(30);  // a hang ends the child, not the test run
+            dup2(err[1], STDERR_FILENO);
+            close(err[0]);
+            setenv("QWS_DISPLAY", c.display, 1);
+            if (c.script) setenv("QWS_OFFSCREEN_SCRIPT", c.script, 1);
+            execl(TRIVANE_EXECUTABLE, "trivane", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(err[1]);
+        std::string said;
+        char buf[512];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << c.display << ": " << said;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.display;
+        EXPECT_EQ(said, c.said);
+        EXPECT_FALSE(box.exists("ran.log")) << c.display;
+        EXPECT_EQ(box.read("Trivane.cfg"), "[CONFIG]\nINSTALLED = no\n") << c.display;
+    }
+}

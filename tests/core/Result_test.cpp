@@ -42,3 +42,31 @@ TEST(Result, AVoidResultIsASuccessUnlessGivenAFailure) {
     EXPECT_EQ(r.failure().why(), "negative");
     EXPECT_EQ(r.failure().error(), 0);
 }
+
+namespace {
+
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int corners() const = 0;
+};
+struct Square : Shape {
+    int corners() const override { return 4; }
+};
+
+Result<std::unique_ptr<Square>> square(bool good) {
+    if (!good) return Failure("no room", ENOMEM);
+    return std::make_unique<Square>();
+}
+
+}  // namespace
+
+TEST(Result, PassesADerivedValueOrTheFailureOnAsItsBase) {
+    Result<std::unique_ptr<Shape>> good = square(true);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good.value()->corners(), 4);
+
+    Result<std::unique_ptr<Shape>> bad = square(false);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.failure().why(), "no room");
+    EXPECT_EQ(bad.failure().error(), ENOMEM);
+}

@@ -7,6 +7,7 @@
 #include "PhoneWindow.h"
 #include "PictureCompare.h"
 #include "QFontMetrics.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZMessageDlg.h"
 #include "ZMultiLineEdit.h"
@@ -27,8 +28,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter& p = painter();
+    void paintEvent(QPaintEvent* e) override {
+        QPainter& p = e->painter();
         const char* rows[] = {"Input file", "/mnt/mmc/clip.3gp", "Output file"};
         for (int i = 0; i < 3; ++i) {
             const QRect r(0, i * 26, width(), 26);
@@ -48,9 +49,9 @@ public:
     Caption(QWidget* parent, const char* text) : QWidget(parent), text_(text) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        painter().setPen(ZStyle::current().color(ZStyle::Text));
-        painter().drawText(rect().adjusted(5, 0, 0, 0),
+    void paintEvent(QPaintEvent* e) override {
+        e->painter().setPen(ZStyle::current().color(ZStyle::Text));
+        e->painter().drawText(rect().adjusted(5, 0, 0, 0),
                            Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, text_);
     }
 

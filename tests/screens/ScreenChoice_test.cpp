@@ -65,14 +65,13 @@ TEST(ScreenChoice, OrderFollowsTheSettingAndWhatIsThere) {
         in.wayland = c.wayland;
         in.drm = c.drm;
         in.terminal = c.tty;
-        std::string error = "stale";
-        const auto got = ScreenChoice::order(in, error);
+        const auto got = ScreenChoice::order(in);
         const std::string what = std::string("QWS_DISPLAY=") + c.qws +
                                  " SDL_VIDEODRIVER=" + c.driver + " x11=" + std::to_string(c.x11) +
                                  " wayland=" + std::to_string(c.wayland) +
                                  " drm=" + std::to_string(c.drm) + " tty=" + std::to_string(c.tty);
-        EXPECT_EQ(show(got), show(c.order)) << what;
-        EXPECT_EQ(error, "") << what;
+        ASSERT_TRUE(got) << what << ": " << got.failure().why();
+        EXPECT_EQ(show(got.value()), show(c.order)) << what;
     }
 }
 
@@ -90,8 +89,9 @@ TEST(ScreenChoice, NothingToTrySaysWhyAndWhatToDoInOneLine) {
         ScreenChoice::Inputs in;
         in.qwsDisplay = c.qws;
         in.drm = c.drm;
-        std::string error;
-        EXPECT_TRUE(ScreenChoice::order(in, error).empty()) << c.qws;
+        const auto got = ScreenChoice::order(in);
+        ASSERT_FALSE(got) << c.qws;
+        const std::string& error = got.failure().why();
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         if (*c.qws != 'v') {

@@ -57,9 +57,9 @@ TEST(SdlFullScreen, ThePhoneAsLargeAsFitsCentredWithTheStatusLineBelow) {
     unsetenv("QWS_SCALE");
     SdlScreen::Options options;
     options.fullScreen = true;
-    QString error;
-    auto screen = SdlScreen::open(QSize(240, 320), error, options);
-    ASSERT_TRUE(screen) << error.latin1();
+    auto opened = SdlScreen::open(QSize(240, 320), options);
+    ASSERT_TRUE(opened) << opened.failure().why();
+    auto screen = std::move(opened).value();
     SDL_Window* window = SDL_GetWindowFromID(1);
     ASSERT_NE(window, nullptr);
     screen->setTitle("Phone");

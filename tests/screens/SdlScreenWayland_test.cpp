@@ -65,10 +65,10 @@ protected:
         ASSERT_TRUE(session_->ready()) << session_->unavailable();
         session_->enter();
         unsetenv("QWS_SCALE");
-        QString error;
         waylandWindowOpened = true;
-        screen_ = SdlScreen::open(QSize(240, 320), error);
-        ASSERT_TRUE(screen_) << error.latin1();
+        auto opened = SdlScreen::open(QSize(240, 320));
+        ASSERT_TRUE(opened) << opened.failure().why();
+        screen_ = std::move(opened).value();
         ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "wayland");
     }
     void TearDown() override {

@@ -46,9 +46,9 @@ TEST(SdlScreen, OpensAWindowPresentsFramesAndTranslatesInput) {
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("QWS_SCALE", "2", 1);
-    QString error;
-    auto screen = SdlScreen::open(QSize(240, 320), error);
-    ASSERT_TRUE(screen) << error.latin1();
+    auto opened = SdlScreen::open(QSize(240, 320));
+    ASSERT_TRUE(opened) << opened.failure().why();
+    auto screen = std::move(opened).value();
 
     QImage frame(240, 320, QImage::Format_RGB32);
     frame.fill(0xff204080u);
@@ -110,23 +110,24 @@ TEST(SdlScreen, OpensAWindowPresentsFramesAndTranslatesInput) {
 TEST(SdlScreen, WithoutADisplayTheErrorSaysWhatToDo) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    QString error;
     // Asked for a window, and by default (the test's standard input is no
     // terminal either): one line that names the ways out.
     for (const char* choice : {"sdl", ""}) {
         if (!*choice && isatty(0) && isatty(1))
             continue;  // run by hand: the terminal would be taken
         setenv("QWS_DISPLAY", choice, 1);
-        error = QString();
-        EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr) << choice;
-        EXPECT_TRUE(error.contains("QWS_DISPLAY=offscreen")) << error.latin1();
-        EXPECT_TRUE(error.contains("QWS_DISPLAY=terminal")) << error.latin1();
-        EXPECT_EQ(error.find('\n'), -1);
+        const auto screen = Screen::create(QSize(240, 320));
+        ASSERT_FALSE(screen) << choice;
+        const std::string& error = screen.failure().why();
+        EXPECT_NE(error.find("QWS_DISPLAY=offscreen"), std::string::npos) << error;
+        EXPECT_NE(error.find("QWS_DISPLAY=terminal"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
     }
 
     setenv("QWS_DISPLAY", "vga", 1);
-    EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
-    EXPECT_TRUE(error.contains("vga")) << error.latin1();
+    const auto screen = Screen::create(QSize(240, 320));
+    ASSERT_FALSE(screen);
+    EXPECT_NE(screen.failure().why().find("vga"), std::string::npos) << screen.failure().why();
     unsetenv("QWS_DISPLAY");
 }
 
@@ -205,9 +206,9 @@ TEST(SdlScreen, HiddenUntilTheFirstFrameThenRedrawnWhenResized) {
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     unsetenv("QWS_SCALE");
-    QString error;
-    auto screen = SdlScreen::open(QSize(240, 320), error);
-    ASSERT_TRUE(screen) << error.latin1();
+    auto opened = SdlScreen::open(QSize(240, 320));
+    ASSERT_TRUE(opened) << opened.failure().why();
+    auto screen = std::move(opened).value();
     SDL_Window* window = SDL_GetWindowFromID(1);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);  // nothing to show yet
@@ -267,9 +268,9 @@ TEST(SdlScreen, WaitingSendsNoMessagesToTheWindow) {
     if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     unsetenv("QWS_SCALE");
-    QString error;
-    auto screen = SdlScreen::open(QSize(240, 320), error);
-    ASSERT_TRUE(screen) << error.latin1();
+    auto opened = SdlScreen::open(QSize(240, 320));
+    ASSERT_TRUE(opened) << opened.failure().why();
+    auto screen = std::move(opened).value();
     SDL_Window* window = SDL_GetWindowFromID(1);
     QImage frame(240, 320, QImage::Format_RGB32);
     frame.fill(0xff808080u);
@@ -303,19 +304,15 @@ public:
     };
     FailingCanvas(SDL_Window* window, Plan& plan) : real_(window), plan_(plan) {}
 
-    SDL_Surface* pixels(std::string& error) override {
-        if (++plan_.pixelsCalls == plan_.failPixelsAt) {
-            error = "no pixels from the test";
-            return nullptr;
-        }
-        return real_.pixels(error);
+    phonetk::Result<SDL_Surface*> pixels() override {
+        if (++plan_.pixelsCalls == plan_.failPixelsAt)
+            return phonetk::Failure("no pixels from the test");
+        return real_.pixels();
     }
-    bool show(const SDL_Rect* rects, int count, std::string& error) override {
-        if (++plan_.showCalls == plan_.failShowAt) {
-            error = "the test's display refused the picture";
-            return false;
-        }
-        return real_.show(rects, count, error);
+    phonetk::Result<> show(const SDL_Rect* rects, int count) override {
+        if (++plan_.showCalls == plan_.failShowAt)
+            return phonetk::Failure("the test's display refused the picture");
+        return real_.show(rects, count);
     }
 
 private:
@@ -325,7 +322,8 @@ private:
 
 SdlScreen::Options failingAt(FailingCanvas::Plan& plan) {
     SdlScreen::Options options;
-    options.canvas = [&plan](SDL_Window* w, std::string&) {
+    options.canvas =
+        [&plan](SDL_Window* w) -> phonetk::Result<std::unique_ptr<phonetk::WindowCanvas>> {
         return std::unique_ptr<phonetk::WindowCanvas>(new FailingCanvas(w, plan));
     };
     return options;
@@ -355,11 +353,12 @@ TEST(SdlScreen, ACanvasThatFailsAtOpenGivesNoScreenAndSaysWhy) {
         FailingCanvas::Plan plan;
         plan.failPixelsAt = c.failPixelsAt;
         plan.failShowAt = c.failShowAt;
-        QString error;
-        EXPECT_EQ(SdlScreen::open(QSize(240, 320), error, failingAt(plan)), nullptr) << c.reason;
-        EXPECT_TRUE(error.contains(c.reason)) << error.latin1();
-        EXPECT_TRUE(error.contains("cannot open a window")) << error.latin1();
-        EXPECT_EQ(error.find('\n'), -1);
+        const auto screen = SdlScreen::open(QSize(240, 320), failingAt(plan));
+        ASSERT_FALSE(screen) << c.reason;
+        const std::string& error = screen.failure().why();
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot open a window"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
     }
 }
 
@@ -383,9 +382,9 @@ TEST(SdlScreen, APresentThatFailsStopsTheScreenForGood) {
         FailingCanvas::Plan plan;
         plan.failPixelsAt = c.failPixelsAt;
         plan.failShowAt = c.failShowAt;
-        QString error;
-        auto screen = SdlScreen::open(QSize(240, 320), error, failingAt(plan));
-        ASSERT_TRUE(screen) << error.latin1();
+        auto opened = SdlScreen::open(QSize(240, 320), failingAt(plan));
+        ASSERT_TRUE(opened) << opened.failure().why();
+        auto screen = std::move(opened).value();
         for (int i = 1; i <= 2; ++i) {
             screen->present(plainFrame(0xff102030u + i), QRect(0, 0, 10, 10));
             EXPECT_EQ(screen->failure().isEmpty(), i < c.failingPresent) << c.reason << " " << i;
@@ -416,22 +415,22 @@ TEST(SdlScreen, AFailedScreenEndsTheApplicationWithOneLineAndStatus1) {
         setenv("DISPLAY", x.display().c_str(), 1);
         static FailingCanvas::Plan plan;
         plan.failShowAt = 3;  // the second present
-        QString error;
-        auto screen = SdlScreen::open(QSize(240, 320), error, failingAt(plan));
+        auto screen = SdlScreen::open(QSize(240, 320), failingAt(plan));
         if (!screen) _exit(20);
         int argc = 1;
         char name[] = "phone";
         char* argv[] = {name, nullptr};
+        int status = 0;
         {
-            QApplication app(argc, argv, std::move(screen));
+            QApplication app(argc, argv, std::move(screen).value());
             QWidget window;
             window.setGeometry(0, 0, 240, 320);
             window.show();
             // a second frame, once the first is on the screen
             QApplication::whenFirstFramePresented([&window] { window.update(); });
-            app.exec();
+            status = app.exec();
         }
-        _exit(0);  // not reached: the application ends the process
+        _exit(status);
     }
     close(err[1]);
     std::string said;
@@ -453,11 +452,13 @@ TEST(SdlScreen, ADriverThatShowsNothingIsRefused) {
     setenv("QWS_DISPLAY", "sdl", 1);
     for (const char* driver : {"dummy", "offscreen"}) {
         setenv("SDL_VIDEODRIVER", driver, 1);
-        QString error;
-        EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr) << driver;
-        EXPECT_TRUE(error.contains(QString("SDL's ") + driver + " video driver shows nothing"))
-            << error.latin1();
-        EXPECT_EQ(error.find('\n'), -1);
+        const auto screen = Screen::create(QSize(240, 320));
+        ASSERT_FALSE(screen) << driver;
+        const std::string& error = screen.failure().why();
+        EXPECT_NE(error.find(std::string("SDL's ") + driver + " video driver shows nothing"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
     }
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("QWS_DISPLAY");
@@ -497,9 +498,11 @@ TEST(SdlScreen, ASilentWaylandCompositorIsAskedBrieflyAndX11TakesOver) {
     TempDir dir("silent-wayland");
     SilentServer wayland(dir.file("wayland-0"));
     ASSERT_TRUE(wayland.ready());
-    std::string why;
-    EXPECT_FALSE(phonetk::WaylandCanvas::answers(dir.file("wayland-0").c_str(), 200, why));
-    EXPECT_NE(why.find("does not answer"), std::string::npos) << why;
+    const phonetk::Result<> answered =
+        phonetk::WaylandCanvas::answers(dir.file("wayland-0").c_str(), 200);
+    ASSERT_FALSE(answered);
+    EXPECT_NE(answered.failure().why().find("does not answer"), std::string::npos)
+        << answered.failure().why();
 
     setenv("WAYLAND_DISPLAY", dir.file("wayland-0").c_str(), 1);
     unsetenv("QWS_DISPLAY");
@@ -507,9 +510,12 @@ TEST(SdlScreen, ASilentWaylandCompositorIsAskedBrieflyAndX11TakesOver) {
     // Nothing else to show on: the reason, at once.
     unsetenv("DISPLAY");
     setenv("QWS_DISPLAY", "sdl", 1);
-    QString error;
-    EXPECT_EQ(Screen::create(QSize(240, 320), error), nullptr);
-    EXPECT_TRUE(error.contains("does not answer")) << error.latin1();
+    {
+        const auto screen = Screen::create(QSize(240, 320));
+        ASSERT_FALSE(screen);
+        EXPECT_NE(screen.failure().why().find("does not answer"), std::string::npos)
+            << screen.failure().why();
+    }
     unsetenv("QWS_DISPLAY");
 
     // With X11 there too: one line says so, and the window is on X11.
@@ -517,14 +523,14 @@ TEST(SdlScreen, ASilentWaylandCompositorIsAskedBrieflyAndX11TakesOver) {
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     setenv("DISPLAY", x.display().c_str(), 1);
     testing::internal::CaptureStderr();
-    auto screen = Screen::create(QSize(240, 320), error);
+    auto screen = Screen::create(QSize(240, 320));
     const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(screen) << error.latin1();
+    ASSERT_TRUE(screen) << screen.failure().why();
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     EXPECT_NE(said.find("does not answer): using a window on X11 instead\n"), std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    screen.reset();
+    screen.value().reset();
     unsetenv("WAYLAND_DISPLAY");
 }
 
@@ -543,9 +549,7 @@ TEST(SdlScreen, ASilentXServerEndsTheStartWithOneLineAndStatus1) {
         setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("QWS_DISPLAY", "sdl", 1);
-        QString error;
-        auto screen = Screen::create(QSize(240, 320), error);
-        _exit(screen ? 0 : 20);
+        _exit(Screen::create(QSize(240, 320)) ? 0 : 20);
     }
     close(err[1]);
     std::string said;

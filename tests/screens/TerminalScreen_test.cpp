@@ -119,9 +119,9 @@ const char Left[] = "\x1b[?1049l";
 int runUntilClosed() {
     termios before{};
     const bool haveTerminal = tcgetattr(STDIN_FILENO, &before) == 0;
-    QString error;
-    auto screen = TerminalScreen::open(QSize(240, 320), error);
-    if (!screen) return 20;
+    auto opened = TerminalScreen::open(QSize(240, 320));
+    if (!opened) return 20;
+    auto screen = std::move(opened).value();
     for (;;) {
         std::vector<InputEvent> in;
         screen->waitForInput(-1, -1, in);
@@ -179,9 +179,9 @@ void mark(const char* marker) {
 
 TEST(TerminalScreenOnPty, StatusShowsOnlyWhileTheScreenIsShown) {
     PtyChild child([] {
-        QString error;
-        auto screen = TerminalScreen::open(QSize(240, 320), error);
-        if (!screen) return 20;
+        auto opened = TerminalScreen::open(QSize(240, 320));
+        if (!opened) return 20;
+        auto screen = std::move(opened).value();
         screen->setStatusText("Converting 5%");
         mark("<A>");
         screen->suspend();
@@ -208,9 +208,9 @@ TEST(TerminalScreenOnPty, HoldShowsTheMessageAndWaitsForOneUnseenKey) {
     PtyChild child([] {
         termios before{};
         tcgetattr(STDIN_FILENO, &before);
-        QString error;
-        auto screen = TerminalScreen::open(QSize(240, 320), error);
-        if (!screen) return 20;
+        auto opened = TerminalScreen::open(QSize(240, 320));
+        if (!opened) return 20;
+        auto screen = std::move(opened).value();
         screen->holdUntilKey("not while shown");  // returns at once
         screen->suspend();
         screen->holdUntilKey("Conversion failed.\nPress a key");
@@ -264,9 +264,9 @@ TEST(TerminalScreenOnPty, HeldMessageWritesOnlyPrintableText) {
         message += (i ? "\n<" : "<") + std::to_string(i) + ">" + controlTexts()[i].text + "</" +
                    std::to_string(i) + ">";
     PtyChild child([&message] {
-        QString error;
-        auto screen = TerminalScreen::open(QSize(240, 320), error);
-        if (!screen) return 20;
+        auto opened = TerminalScreen::open(QSize(240, 320));
+        if (!opened) return 20;
+        auto screen = std::move(opened).value();
         screen->suspend();
         mark("<HOLD>");
         screen->holdUntilKey(QString::fromUtf8(message.c_str(), static_cast<int>(message.size())));

@@ -12,6 +12,7 @@
 #include "QEventLoop.h"
 #include "QKeyEvent.h"
 #include "QMouseEvent.h"
+#include "QPaintEvent.h"
 #include "QPainter.h"
 #include "ZKbMainWidget.h"
 #include "ZStyle.h"
@@ -47,9 +48,9 @@ protected:
     }
     void focusInEvent(QEvent*) override { journal.push_back(std::string(name()) + ":focusIn"); }
     void focusOutEvent(QEvent*) override { journal.push_back(std::string(name()) + ":focusOut"); }
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         ++paints;
-        if (fill.isValid()) painter().fillRect(rect(), fill);
+        if (fill.isValid()) e->painter().fillRect(rect(), fill);
     }
 
 private:

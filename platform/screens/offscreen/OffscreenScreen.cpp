@@ -15,8 +15,12 @@ OffscreenScreen::OffscreenScreen(const QSize& size)
 
 void OffscreenScreen::present(const QImage& frame, const QRect& dirty) {
     frame_ = frame.copy(QRect(0, 0, frame.width(), frame.height()));
+#ifdef PHONETK_TEST_BUILD
     lastDirty_ = dirty;
     ++presented_;
+#else
+    (void)dirty;  // the whole frame is kept
+#endif
 }
 
 void OffscreenScreen::postKey(int key, const QString& text) {
@@ -52,12 +56,9 @@ void OffscreenScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputE
     poll(&p, wakeFd >= 0 ? 1 : 0, timeoutMs);
 }
 
-bool OffscreenScreen::loadScript(const QString& path, QString& error) {
+Result<> OffscreenScreen::loadScript(const QString& path) {
     std::ifstream in(path.latin1());
-    if (!in) {
-        error = QString("cannot read the input script ") + path;
-        return false;
-    }
+    if (!in) return Failure(std::string("cannot read the input script ") + path.utf8());
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -66,7 +67,7 @@ bool OffscreenScreen::loadScript(const QString& path, QString& error) {
                 fprintf(stderr, "offscreen script: cannot run \"%s\"\n", line.c_str());
         });
     }
-    return true;
+    return {};
 }
 
 bool OffscreenScreen::runScriptLine(const std::string& line) {

@@ -9,17 +9,22 @@
 
 namespace phonetk {
 
-// A screen in memory: the frame is kept in an image, input is injected.
+// A screen in memory, for headless runs: frames are kept, not shown, and
+// input is injected.
 //
-// Tests post input with postKey()/postText()/postClick(), or queue steps with
+// Input is queued with postKey()/postText()/postClick(), or as steps with
 // whenIdle(): when the application waits for input and none is queued, the
-// next step runs (it may post input, look at frame(), or quit). Without steps
-// the screen just waits on the wake descriptor, like a window nobody touches.
+// next step runs (it may post input, or quit). Without steps the screen just
+// waits on the wake descriptor, like a window nobody touches.
 //
-// For the real program, QWS_OFFSCREEN_SCRIPT may name a file of commands run
-// one per idle moment: "key F1", "key Enter", "key a", "text some words",
-// "click X Y", "shot FILE.png", "close"; blank lines and lines starting with #
-// are skipped.
+// A script (QWS_OFFSCREEN_SCRIPT) queues one step a line:
+//   key NAME     a press and release of a key (KeyNames: "F1", "Enter", "a")
+//   text WORDS   one key press per character of the rest of the line
+//   click X Y    a left click at phone pixel X,Y
+//   shot FILE    saves the last frame as a PNG file
+//   close        closes the screen, as a window's close button does
+// Blank lines and lines starting with # are skipped; a line that cannot be
+// run is named on standard error.
 class OffscreenScreen : public Screen {
 public:
     explicit OffscreenScreen(const QSize& size);
@@ -29,28 +34,28 @@ public:
     void present(const QImage& frame, const QRect& dirty) override;
     void waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) override;
 
-    // Kept for tests to read (title(), statusText()).
-    void setTitle(const QString& title) override { title_ = title; }
-    const QString& title() const { return title_; }
-    void setStatusText(const QString& text) override { status_ = text; }
-    const QString& statusText() const { return status_; }
-
-    void post(const InputEvent& e) { queue_.push_back(e); }
     // A press and a release of one key.
     void postKey(int key, const QString& text = QString());
     // One key press per character, as typing would give.
     void postText(const QString& text);
     void postClick(const QPoint& pos);
     void whenIdle(std::function<void()> step) { steps_.push_back(std::move(step)); }
-    bool hasPendingSteps() const { return !steps_.empty(); }
 
+    // Reads a script as described above; fails when the file cannot be read.
+    Result<> loadScript(const QString& path);
+
+#ifdef PHONETK_TEST_BUILD
+    // What tests look at and post directly.
+    void post(const InputEvent& e) { queue_.push_back(e); }
+    bool hasPendingSteps() const { return !steps_.empty(); }
+    void setTitle(const QString& title) override { title_ = title; }
+    const QString& title() const { return title_; }
+    void setStatusText(const QString& text) override { status_ = text; }
+    const QString& statusText() const { return status_; }
     const QImage& frame() const { return frame_; }
     int framesPresented() const { return presented_; }
     QRect lastDirty() const { return lastDirty_; }
-
-    // Reads commands as described above; false when the file cannot be read
-    // (error says why).
-    bool loadScript(const QString& path, QString& error);
+#endif
 
 private:
     bool runScriptLine(const std::string& line);
@@ -59,10 +64,12 @@ private:
     QImage frame_;
     std::deque<InputEvent> queue_;
     std::deque<std::function<void()>> steps_;
+#ifdef PHONETK_TEST_BUILD
     int presented_ = 0;
     QRect lastDirty_;
     QString title_;
     QString status_;
+#endif
 };
 
 }  // namespace phonetk

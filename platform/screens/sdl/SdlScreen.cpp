@@ -75,6 +75,16 @@ int modifiers(Uint16 mod) {
 // How long a Wayland compositor has to answer before SDL is let at it.
 constexpr int WaylandAnswerMs = 1500;
 
+// Draws a black frame into the canvas and, where allowed before the window
+// is shown, has it shown.
+Result<> checkCanvas(WindowCanvas& canvas, bool showBlack) {
+    const Result<SDL_Surface*> pixels = canvas.pixels();
+    if (!pixels) return pixels.failure();
+    if (!showBlack) return {};
+    SDL_FillRect(pixels.value(), nullptr, SDL_MapRGB(pixels.value()->format, 0, 0, 0));
+    return canvas.show(nullptr, 0);
+}
+
 bool readable(int fd) {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
@@ -136,11 +146,9 @@ QRect SdlScreen::placement(const QSize& phone, const QSize& window, int statusLi
 
 int SdlScreen::statusLineHeight(int height) { return 2 * std::max(12, height / 40); }
 
-std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
-                                           const Options& options) {
-    const auto fail = [&](const std::string& why) {
-        error = QString("cannot open a window (") + QString::fromUtf8(why.c_str()) + ")";
-        return nullptr;
+Result<std::unique_ptr<SdlScreen>> SdlScreen::open(const QSize& size, const Options& options) {
+    const auto fail = [](const std::string& why) {
+        return Failure("cannot open a window (" + why + ")");
     };
     // SIGINT/SIGTERM belong to the application's event loop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -160,9 +168,8 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
     // SDL waits for ever for a compositor that takes the connection and
     // never answers; ask it first, briefly.
     if (driver.rfind("wayland", 0) == 0) {
-        std::string why;
-        if (!WaylandCanvas::answers(wayland, WaylandAnswerMs, why)) {
-            if (driver == "wayland") return fail(why);
+        if (Result<> answered = WaylandCanvas::answers(wayland, WaylandAnswerMs); !answered) {
+            if (driver == "wayland") return fail(answered.failure().why());
             driver = "x11";
             SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         }
@@ -202,29 +209,22 @@ std::unique_ptr<SdlScreen> SdlScreen::open(const QSize& size, QString& error,
     screen->wayland_ = current == "wayland";
     screen->windowedSize_ = QSize(size.width() * scale, size.height() * scale);
     if (options.fullScreen) screen->applyFullScreen(true);
-    std::string why;
-    std::unique_ptr<WindowCanvas> canvas;
+    Result<std::unique_ptr<WindowCanvas>> canvas = std::unique_ptr<WindowCanvas>();
     if (options.canvas)
-        canvas = options.canvas(window, why);
+        canvas = options.canvas(window);
     else if (current == "wayland")
-        canvas = WaylandCanvas::create(window, why);
+        canvas = WaylandCanvas::create(window);
     else
-        canvas = std::make_unique<SurfaceCanvas>(window);
+        canvas = std::unique_ptr<WindowCanvas>(std::make_unique<SurfaceCanvas>(window));
+    // (On failure the canvas, made after the window, goes first.)
+    if (!canvas) return fail(canvas.failure().why());
     // Whether pictures reach the display at all: the window's pixels, and,
     // where that is allowed before the window is shown (not on Wayland, where
     // a surface takes pictures only once it is a window), a black frame.
-    SDL_Surface* pixels = canvas ? canvas->pixels(why) : nullptr;
-    if (pixels && current != "wayland") {
-        SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
-        if (!canvas->show(nullptr, 0, why)) pixels = nullptr;
-    }
-    if (!pixels) {
-        canvas.reset();
-        screen.reset();
-        return fail(why);
-    }
+    Result<> works = checkCanvas(**canvas, current != "wayland");
+    if (!works) return fail(works.failure().why());
     SDL_StartTextInput();
-    screen->canvas_ = std::move(canvas);
+    screen->canvas_ = std::move(canvas).value();
     return screen;
 }
 
@@ -242,9 +242,8 @@ SdlScreen::~SdlScreen() {
     SDL_Quit();
 }
 
-bool SdlScreen::failed(const std::string& why) {
-    fail(QString("the window stopped showing pictures: ") + QString::fromUtf8(why.c_str()));
-    return false;
+void SdlScreen::failed(const Failure& why) {
+    fail(QString("the window stopped showing pictures: ") + QString::fromUtf8(why.why().c_str()));
 }
 
 bool SdlScreen::fullScreen() const {
@@ -286,12 +285,12 @@ void SdlScreen::setStatusText(const QString& text) {
     statusText_ = text.utf8();
     showTitle();
     if (!shown_ || !fullScreen() || !failure().isEmpty()) return;
-    std::string why;
-    SDL_Surface* target = canvas_->pixels(why);
-    if (!target) {
-        failed(why);
+    const Result<SDL_Surface*> pixels = canvas_->pixels();
+    if (!pixels) {
+        failed(pixels.failure());
         return;
     }
+    SDL_Surface* target = pixels.value();
     if (QSize(target->w, target->h) != windowSize_) {
         repaint();
         return;
@@ -299,7 +298,7 @@ void SdlScreen::setStatusText(const QString& text) {
     const QRect r = drawStatusLine(target);
     if (r.isEmpty()) return;
     const SDL_Rect rect{r.x(), r.y(), r.width(), r.height()};
-    if (!canvas_->show(&rect, 1, why)) failed(why);
+    if (Result<> shown = canvas_->show(&rect, 1); !shown) failed(shown.failure());
 }
 
 void SdlScreen::showTitle() {
@@ -338,12 +337,12 @@ QRect SdlScreen::drawStatusLine(SDL_Surface* target) {
 
 void SdlScreen::repaint() {
     if (!failure().isEmpty()) return;
-    std::string why;
-    SDL_Surface* target = canvas_->pixels(why);
-    if (!target) {
-        failed(why);
+    const Result<SDL_Surface*> pixels = canvas_->pixels();
+    if (!pixels) {
+        failed(pixels.failure());
         return;
     }
+    SDL_Surface* target = pixels.value();
     windowSize_ = QSize(target->w, target->h);
     placed_ = placement(size_, windowSize_, fullScreen() ? statusLineHeight(target->h) : 0);
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -358,7 +357,7 @@ void SdlScreen::repaint() {
         }
     }
     drawStatusLine(target);
-    if (!canvas_->show(nullptr, 0, why)) failed(why);
+    if (Result<> shown = canvas_->show(nullptr, 0); !shown) failed(shown.failure());
 }
 
 void SdlScreen::present(const QImage& frame, const QRect& dirty) {
@@ -377,12 +376,12 @@ void SdlScreen::present(const QImage& frame, const QRect& dirty) {
         repaint();
         return;
     }
-    std::string why;
-    SDL_Surface* target = canvas_->pixels(why);
-    if (!target) {
-        failed(why);
+    const Result<SDL_Surface*> pixels = canvas_->pixels();
+    if (!pixels) {
+        failed(pixels.failure());
         return;
     }
+    SDL_Surface* target = pixels.value();
     if (QSize(target->w, target->h) != windowSize_ || frame.width() != size_.width() ||
         frame.height() != size_.height()) {
         repaint();
@@ -407,7 +406,7 @@ void SdlScreen::present(const QImage& frame, const QRect& dirty) {
     else
         SDL_BlitScaled(source, &from, target, &to);
     SDL_FreeSurface(source);
-    if (!canvas_->show(&to, 1, why)) failed(why);
+    if (Result<> shown = canvas_->show(&to, 1); !shown) failed(shown.failure());
 }
 
 bool SdlScreen::pump(std::vector<InputEvent>& out) {
@@ -450,9 +449,8 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
     switch (e.type) {
         case SDL_QUIT: {
             // A compositor that went away looks like a closed window to SDL.
-            std::string why;
-            if (canvas_->lost(why))
-                failed(why);
+            if (Result<> up = canvas_->connected(); !up)
+                failed(up.failure());
             else
                 out.push_back(InputEvent::of(InputEvent::Close));
             break;

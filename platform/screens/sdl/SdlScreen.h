@@ -39,16 +39,16 @@ public:
         // else X11.
         const char* driver = nullptr;
         bool fullScreen = false;
-        // Tests only: makes the canvas instead of the driver's own (a canvas
+        // Makes the canvas instead of the driver's own (tests: a canvas
         // that fails on purpose).
-        std::function<std::unique_ptr<WindowCanvas>(SDL_Window*, std::string&)> canvas;
+        std::function<Result<std::unique_ptr<WindowCanvas>>(SDL_Window*)> canvas;
     };
 
-    // Opens the window; null with error set when it cannot show anything.
-    static std::unique_ptr<SdlScreen> open(const QSize& size, QString& error,
-                                           const Options& options);
-    static std::unique_ptr<SdlScreen> open(const QSize& size, QString& error) {
-        return open(size, error, Options());
+    // Opens the window; fails with a one-line reason when it cannot show
+    // anything.
+    static Result<std::unique_ptr<SdlScreen>> open(const QSize& size, const Options& options);
+    static Result<std::unique_ptr<SdlScreen>> open(const QSize& size) {
+        return open(size, Options());
     }
     ~SdlScreen() override;
 
@@ -91,8 +91,8 @@ private:
     // (a bare X server) nobody would make the window as large as the
     // display: it is made so, borderless, before it is marked full screen.
     void applyFullScreen(bool on);
-    // Records a failed step; always false.
-    bool failed(const std::string& why);
+    // Records a failed step.
+    void failed(const Failure& why);
 
     SDL_Window* window_;
     QSize size_;

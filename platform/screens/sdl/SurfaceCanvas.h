@@ -13,8 +13,8 @@ class SurfaceCanvas : public WindowCanvas {
 public:
     explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
 
-    SDL_Surface* pixels(std::string& error) override;
-    bool show(const SDL_Rect* rects, int count, std::string& error) override;
+    Result<SDL_Surface*> pixels() override;
+    Result<> show(const SDL_Rect* rects, int count) override;
 
 private:
     SDL_Window* window_;

@@ -67,12 +67,13 @@ bool waitOn(wl_display* display, wl_event_queue* queue, const std::function<bool
 
 }  // namespace
 
-bool WaylandCanvas::answers(const char* name, int timeoutMs, std::string& error) {
+Result<> WaylandCanvas::answers(const char* name, int timeoutMs) {
     wl_display* display = wl_display_connect(name);
     if (!display) {
-        error = std::string("cannot connect to the Wayland compositor at ") +
-                (name ? name : "WAYLAND_DISPLAY") + " (" + std::strerror(errno) + ")";
-        return false;
+        const int error = errno;
+        return Failure(std::string("cannot connect to the Wayland compositor at ") +
+                           (name ? name : "WAYLAND_DISPLAY") + " (" + std::strerror(error) + ")",
+                       error);
     }
     wl_event_queue* queue = wl_display_create_queue(display);
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -87,28 +88,26 @@ bool WaylandCanvas::answers(const char* name, int timeoutMs, std::string& error)
     wl_event_queue_destroy(queue);
     wl_display_disconnect(display);
     if (!answered)
-        error = std::string("the Wayland compositor at ") + (name ? name : "WAYLAND_DISPLAY") +
-                " does not answer";
-    return answered;
+        return Failure(std::string("the Wayland compositor at ") +
+                       (name ? name : "WAYLAND_DISPLAY") + " does not answer");
+    return {};
 }
 
-std::unique_ptr<WaylandCanvas> WaylandCanvas::create(SDL_Window* window, std::string& error) {
+Result<std::unique_ptr<WaylandCanvas>> WaylandCanvas::create(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) {
-        error = "the window is not on Wayland";
-        return nullptr;
-    }
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+        return Failure("the window is not on Wayland");
     std::unique_ptr<WaylandCanvas> canvas(
         new WaylandCanvas(window, info.info.wl.display, info.info.wl.surface));
-    if (!canvas->bind(error)) return nullptr;
+    if (Result<> bound = canvas->bind(); !bound) return bound.failure();
     return canvas;
 }
 
 WaylandCanvas::WaylandCanvas(SDL_Window* window, wl_display* display, wl_surface* surface)
     : window_(window), display_(display), surface_(surface) {}
 
-bool WaylandCanvas::bind(std::string& error) {
+Result<> WaylandCanvas::bind() {
     queue_ = wl_display_create_queue(display_);
     auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue_);
@@ -121,15 +120,9 @@ bool WaylandCanvas::bind(std::string& error) {
     const bool answered = waitOn(
         display_, queue_, [&] { return done; }, ReleaseWaitMs);
     wl_callback_destroy(sync);
-    if (!answered) {
-        error = "the Wayland compositor does not answer";
-        return false;
-    }
-    if (!shm_) {
-        error = "the Wayland compositor offers no shared memory (wl_shm)";
-        return false;
-    }
-    return true;
+    if (!answered) return Failure("the Wayland compositor does not answer");
+    if (!shm_) return Failure("the Wayland compositor offers no shared memory (wl_shm)");
+    return {};
 }
 
 WaylandCanvas::~WaylandCanvas() {
@@ -151,21 +144,26 @@ void WaylandCanvas::release() {
     image_ = nullptr;
 }
 
-bool WaylandCanvas::allocate(int width, int height, std::string& error) {
+Result<> WaylandCanvas::allocate(int width, int height) {
     release();
     const int stride = width * 4;
     const size_t one = static_cast<size_t>(stride) * height;
+    const auto noMemory = [] {
+        const int error = errno;
+        return Failure(
+            std::string("no shared memory for the window (") + std::strerror(error) + ")", error);
+    };
     const int fd = memfd_create("phonetk-window", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(one * 2)) != 0) {
-        error = std::string("no shared memory for the window (") + std::strerror(errno) + ")";
+        Failure failure = noMemory();
         if (fd >= 0) close(fd);
-        return false;
+        return failure;
     }
     void* memory = mmap(nullptr, one * 2, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
-        error = std::string("no shared memory for the window (") + std::strerror(errno) + ")";
+        Failure failure = noMemory();
         close(fd);
-        return false;
+        return failure;
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(one * 2));
     close(fd);
@@ -179,40 +177,34 @@ bool WaylandCanvas::allocate(int width, int height, std::string& error) {
     memoryBytes_ = one * 2;
     image_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
     if (!image_) {
-        error = std::string("no memory for the window's picture (") + SDL_GetError() + ")";
+        Failure failure(std::string("no memory for the window's picture (") + SDL_GetError() + ")");
         release();
-        return false;
+        return failure;
     }
-    return !connectionBroken(error);
+    return connected();
 }
 
-bool WaylandCanvas::connectionBroken(std::string& error) const {
+Result<> WaylandCanvas::connected() const {
     const int code = wl_display_get_error(display_);
-    if (code == 0) return false;
-    error =
-        std::string("the connection to the Wayland compositor broke (") + std::strerror(code) + ")";
-    return true;
+    if (code == 0) return {};
+    return Failure(
+        std::string("the connection to the Wayland compositor broke (") + std::strerror(code) + ")",
+        code);
 }
 
-SDL_Surface* WaylandCanvas::pixels(std::string& error) {
+Result<SDL_Surface*> WaylandCanvas::pixels() {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
-    if (w <= 0 || h <= 0) {
-        error = "the window has no size";
-        return nullptr;
-    }
+    if (w <= 0 || h <= 0) return Failure("the window has no size");
     if (!image_ || image_->w != w || image_->h != h) {
-        if (!allocate(w, h, error)) return nullptr;
+        if (Result<> made = allocate(w, h); !made) return made.failure();
     }
     return image_;
 }
 
-bool WaylandCanvas::show(const SDL_Rect* rects, int count, std::string& error) {
-    if (!image_ || !memory_) {
-        error = "the window has nothing to show";
-        return false;
-    }
-    if (connectionBroken(error)) return false;
+Result<> WaylandCanvas::show(const SDL_Rect* rects, int count) {
+    if (!image_ || !memory_) return Failure("the window has nothing to show");
+    if (Result<> up = connected(); !up) return up;
     // A buffer the compositor is done with; it gives one back once it shows
     // the other.
     const auto freeBuffer = [this]() -> Buffer* {
@@ -222,16 +214,14 @@ bool WaylandCanvas::show(const SDL_Rect* rects, int count, std::string& error) {
     };
     if (!freeBuffer() &&
         !waitOn(
-            display_, queue_, [&] { return freeBuffer() != nullptr; }, ReleaseWaitMs))
-        connectionBroken(error);
-    Buffer* free = freeBuffer();
-    if (!free) {
-        if (error.empty())
-            error =
-                "the Wayland compositor does not take the window's pictures (both buffers "
-                "stay in use)";
-        return false;
+            display_, queue_, [&] { return freeBuffer() != nullptr; }, ReleaseWaitMs)) {
+        if (Result<> up = connected(); !up) return up;
     }
+    Buffer* free = freeBuffer();
+    if (!free)
+        return Failure(
+            "the Wayland compositor does not take the window's pictures (both buffers stay in "
+            "use)");
     const size_t one = memoryBytes_ / 2;
     char* target = static_cast<char*>(memory_) + (free == &buffers_[0] ? 0 : one);
     const char* source = static_cast<const char*>(image_->pixels);
@@ -258,11 +248,13 @@ bool WaylandCanvas::show(const SDL_Rect* rects, int count, std::string& error) {
     wl_surface_commit(surface_);
     free->busy = true;
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-        error = std::string("the window's picture could not be sent to the Wayland compositor (") +
-                std::strerror(errno) + ")";
-        return false;
+        const int error = errno;
+        return Failure(
+            std::string("the window's picture could not be sent to the Wayland compositor (") +
+                std::strerror(error) + ")",
+            error);
     }
-    return !connectionBroken(error);
+    return connected();
 }
 
 }  // namespace phonetk

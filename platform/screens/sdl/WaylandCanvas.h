@@ -28,19 +28,19 @@ public:
     // How long show() waits for the compositor to give a buffer back.
     static constexpr int ReleaseWaitMs = 2000;
 
-    // Null, with error set, when the window is not on Wayland or the
-    // compositor offers no shared memory.
-    static std::unique_ptr<WaylandCanvas> create(SDL_Window* window, std::string& error);
+    // Fails when the window is not on Wayland or the compositor offers no
+    // shared memory.
+    static Result<std::unique_ptr<WaylandCanvas>> create(SDL_Window* window);
     ~WaylandCanvas() override;
 
-    SDL_Surface* pixels(std::string& error) override;
-    bool show(const SDL_Rect* rects, int count, std::string& error) override;
-    bool lost(std::string& error) const override { return connectionBroken(error); }
+    Result<SDL_Surface*> pixels() override;
+    Result<> show(const SDL_Rect* rects, int count) override;
+    Result<> connected() const override;
 
     // Whether a compositor answers at display (a WAYLAND_DISPLAY value: a
-    // name in XDG_RUNTIME_DIR or a path) within timeoutMs; error says why
-    // not. SDL itself would wait for an answer for ever.
-    static bool answers(const char* display, int timeoutMs, std::string& error);
+    // name in XDG_RUNTIME_DIR or a path) within timeoutMs; the failure says
+    // why not. SDL itself would wait for an answer for ever.
+    static Result<> answers(const char* display, int timeoutMs);
 
     WaylandCanvas(const WaylandCanvas&) = delete;
     WaylandCanvas& operator=(const WaylandCanvas&) = delete;
@@ -52,10 +52,9 @@ private:
     };
 
     WaylandCanvas(SDL_Window* window, wl_display* display, wl_surface* surface);
-    bool bind(std::string& error);
-    bool allocate(int width, int height, std::string& error);
+    Result<> bind();
+    Result<> allocate(int width, int height);
     void release();
-    bool connectionBroken(std::string& error) const;
 
     SDL_Window* window_;
     wl_display* display_;

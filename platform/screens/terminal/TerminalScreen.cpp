@@ -126,18 +126,14 @@ void drain(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TerminalScreen> TerminalScreen::open(const QSize& size, QString& error) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "QWS_DISPLAY=terminal needs a terminal on standard input and output";
-        return nullptr;
-    }
-    if (terminalTaken) {
-        error = "the terminal is already in use by another screen";
-        return nullptr;
-    }
+Result<std::unique_ptr<TerminalScreen>> TerminalScreen::open(const QSize& size) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return Failure("QWS_DISPLAY=terminal needs a terminal on standard input and output");
+    if (terminalTaken) return Failure("the terminal is already in use by another screen");
     if (tcgetattr(STDIN_FILENO, &savedMode) != 0) {
-        error = QString("cannot read the terminal's settings: ") + std::strerror(errno);
-        return nullptr;
+        const int error = errno;
+        return Failure(std::string("cannot read the terminal's settings: ") + std::strerror(error),
+                       error);
     }
     // Before any widget measures text.
     FontEngine::setCurrent(std::make_unique<CellFontEngine>());

@@ -27,9 +27,8 @@ namespace phonetk {
 // before the signal takes its course.
 class TerminalScreen : public Screen {
 public:
-    // Null, with error set, when standard input and output are not both a
-    // terminal.
-    static std::unique_ptr<TerminalScreen> open(const QSize& size, QString& error);
+    // Fails when standard input and output are not both a terminal.
+    static Result<std::unique_ptr<TerminalScreen>> open(const QSize& size);
     ~TerminalScreen() override;
 
     const char* name() const override { return "terminal"; }
