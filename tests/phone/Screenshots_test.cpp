@@ -52,7 +52,7 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         e->painter().setPen(ZStyle::current().color(ZStyle::Text));
         e->painter().drawText(rect().adjusted(5, 0, 0, 0),
-                           Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, text_);
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine, text_);
     }
 
 private:
