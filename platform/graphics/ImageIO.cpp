@@ -114,7 +114,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 struct PngEncode {
     std::vector<png_bytep> rows;
-    std::vector<uint8_t> rgb;  // packed rows for RGB32 images
     std::vector<uint8_t>* out = nullptr;
 };
 

@@ -338,7 +338,6 @@ void removeStaleTemporaries(const std::string& dir, const std::string& base) {
         ::close(dfd);
         return;
     }
-    std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
         if (!isTemporaryOf(e->d_name, base)) continue;
         struct stat st;

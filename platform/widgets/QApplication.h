@@ -46,6 +46,7 @@ public:
     static constexpr int PhoneScreenWidth = ZStyle::ScreenWidth;
     static constexpr int PhoneScreenHeight = ZStyle::ScreenHeight;
 
+    // The type is kept for the classic API; every application is a GUI client.
     QApplication(int& argc, char** argv, Type type = GuiClient);
     // On a screen the caller opened (a test's screen that fails on purpose).
     QApplication(int& argc, char** argv, std::unique_ptr<phonetk::Screen> screen);
