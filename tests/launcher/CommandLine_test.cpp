@@ -181,9 +181,8 @@ TEST(ChosenContainer, OnlyWhereTheNameGivesFfmpegNone) {
 
 TEST(AmrPlan, AudioOnlyOutputReadsOnlyTheEncodedStream) {
     const CommandLine cl = parseCommandLine(trivaneLine(kAmr, "song"));
-    std::string error;
-    const auto plan = planOwnAmrWb(cl, "pipe:3", ".song.trivane-Ab12Cd", &error);
-    ASSERT_TRUE(plan) << error;
+    const auto plan = planOwnAmrWb(cl, "pipe:3", ".song.trivane-Ab12Cd");
+    ASSERT_TRUE(plan) << plan.failure().why();
     EXPECT_FALSE(plan->withVideo);
     EXPECT_EQ(plan->mode, 4);
     // The writer never opens the user's input: its only input is the pipe.
@@ -205,9 +204,8 @@ TEST(AmrPlan, VideoOutputTakesVideoFromTheInputAndAudioFromThePipe) {
     const CommandLine cl = parseCommandLine(
         concat({"-n", "-y", "-i", "in.mkv", "-t", "1", "-map", "0:v", "-map", "0:a:1"},
                {"-vcodec", "h263", "-acodec", "libamr_wb", "-ab", "12.2", "out.3gp"}));
-    std::string error;
-    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", "out", &error);
-    ASSERT_TRUE(plan) << error;
+    const auto plan = planOwnAmrWb(cl, "/tmp/x/audio.amr", "out");
+    ASSERT_TRUE(plan) << plan.failure().why();
     EXPECT_TRUE(plan->withVideo);
     EXPECT_EQ(plan->mode, 1);  // 12.2 read as 12.2 kbit/s: 8.85k is the highest mode below
     const Args& m = plan->mux;
@@ -270,9 +268,8 @@ TEST(AmrPlan, WriterNumbersTheUsersInputsAfterThePipe) {
     };
     for (const Case& c : cases) {
         const Args line = concat(concat(in, c.outputOptions), concat(out, {"o.3gp"}));
-        std::string error;
-        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o", &error);
-        ASSERT_TRUE(plan) << error;
+        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o");
+        ASSERT_TRUE(plan) << plan.failure().why();
         SCOPED_TRACE(testing::PrintToString(plan->mux));
         EXPECT_TRUE(plan->writerStartsAtOnce);
         for (const Args& e : c.expect) EXPECT_TRUE(has(plan->mux, e)) << testing::PrintToString(e);
@@ -287,9 +284,8 @@ TEST(AmrPlan, FilterGraphKeepsTheInputsFirst) {
     const CommandLine cl =
         parseCommandLine({"-filter_complex", "[0:v]scale=176:144[v]", "-i", "a.mkv", "-map", "[v]",
                           "-acodec", "libamr_wb", "o.3gp"});
-    std::string error;
-    const auto plan = planOwnAmrWb(cl, "pipe:3", "o", &error);
-    ASSERT_TRUE(plan) << error;
+    const auto plan = planOwnAmrWb(cl, "pipe:3", "o");
+    ASSERT_TRUE(plan) << plan.failure().why();
     EXPECT_FALSE(plan->writerStartsAtOnce);
     const Args& m = plan->mux;
     auto has = [&](const Args& seq) {
@@ -301,17 +297,19 @@ TEST(AmrPlan, FilterGraphKeepsTheInputsFirst) {
 }
 
 TEST(AmrPlan, RefusesWhatTwoRunsCannotDo) {
-    std::string error;
-    EXPECT_FALSE(planOwnAmrWb(parseCommandLine(concat(trivaneLine(kAmr, "a.amr"), {"b.amr"})), "/f",
-                              "o", &error));
-    EXPECT_NE(error, "");
-    error.clear();
-    EXPECT_FALSE(planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "v.3gp"}), "/f",
-                              "o", &error));
-    EXPECT_NE(error, "");
+    const auto twoOutputs =
+        planOwnAmrWb(parseCommandLine(concat(trivaneLine(kAmr, "a.amr"), {"b.amr"})), "/f", "o");
+    ASSERT_FALSE(twoOutputs);
+    EXPECT_EQ(twoOutputs.failure().why(),
+              "AMR-WB (libamr_wb) needs a single output file per run on this ffmpeg");
+    const auto stdinTwice =
+        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "v.3gp"}), "/f", "o");
+    ASSERT_FALSE(stdinTwice);
+    EXPECT_EQ(stdinTwice.failure().why(),
+              "cannot read standard input twice, for the AMR-WB audio and for the video");
     // Audio alone from standard input is fine.
-    EXPECT_TRUE(planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f",
-                             "o", &error));
+    EXPECT_TRUE(
+        planOwnAmrWb(parseCommandLine({"-i", "-", "-acodec", "libamr_wb", "a.amr"}), "/f", "o"));
 }
 
 // When the decoding run finds no sound, another writer takes the user's
@@ -334,9 +332,8 @@ TEST(AmrPlan, WithoutSoundTheWriterTakesTheInputsAloneUnderTheirOwnNumbers) {
     };
     for (const Case& c : cases) {
         const Args line = concat(concat(in, c.outputOptions), concat(out, {"o.3gp"}));
-        std::string error;
-        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o", &error);
-        ASSERT_TRUE(plan) << error;
+        const auto plan = planOwnAmrWb(parseCommandLine(line), "pipe:3", "o");
+        ASSERT_TRUE(plan) << plan.failure().why();
         const Args& w = plan->videoOnly;
         SCOPED_TRACE(testing::PrintToString(w));
         ASSERT_FALSE(w.empty());
@@ -353,9 +350,7 @@ TEST(AmrPlan, WithoutSoundTheWriterTakesTheInputsAloneUnderTheirOwnNumbers) {
                                        "anullsrc=channel_layout=mono:duration=0"}));
     }
     // An audio-only output has no such writer: it cannot be made without sound.
-    std::string error;
-    const auto amr =
-        planOwnAmrWb(parseCommandLine(trivaneLine(kAmr, "a.amr")), "pipe:3", "o", &error);
-    ASSERT_TRUE(amr) << error;
+    const auto amr = planOwnAmrWb(parseCommandLine(trivaneLine(kAmr, "a.amr")), "pipe:3", "o");
+    ASSERT_TRUE(amr) << amr.failure().why();
     EXPECT_TRUE(amr->videoOnly.empty());
 }

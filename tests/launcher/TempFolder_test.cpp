@@ -82,8 +82,7 @@ TEST(TempFolder, EveryRecordedOutputGoesWithAnAbandonedFolder) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         TempFolder folder;
-        std::string error;
-        if (!folder.create(&error)) _exit(1);
+        if (!folder.create()) _exit(1);
         for (const std::string& name : names) {
             if (!folder.recordOutput((outputs / name).string())) _exit(1);
             if (name != names[1]) writeFile(outputs / name, "partial");
@@ -108,8 +107,8 @@ TEST(TempFolder, ANewFolderIsHeldUntilRemoved) {
     setenv("TMPDIR", base.path().c_str(), 1);
     {
         TempFolder folder;
-        std::string error;
-        ASSERT_TRUE(folder.create(&error)) << error;
+        const phonetk::Result<> made = folder.create();
+        ASSERT_TRUE(made) << made.failure().why();
         EXPECT_EQ(fs::path(folder.path()).parent_path(), base.path());
         // Another launcher looking now leaves it alone.
         TempFolder::removeAbandoned(base.path().string());

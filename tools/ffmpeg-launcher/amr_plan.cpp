@@ -218,11 +218,11 @@ std::vector<std::string> writerArgs(const CommandLine& cl, const FileGroup& out,
 
 }  // namespace
 
-std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
-                                    const std::string& writeName, std::string* error) {
+phonetk::Result<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
+                                      const std::string& writeName) {
     if (cl.outputs.size() != 1) {
-        *error = "AMR-WB (libamr_wb) needs a single output file per run on this ffmpeg";
-        return std::nullopt;
+        return phonetk::Failure(
+            "AMR-WB (libamr_wb) needs a single output file per run on this ffmpeg");
     }
     const FileGroup& out = cl.outputs.front();
     AmrPlan plan;
@@ -234,8 +234,8 @@ std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& am
         std::any_of(cl.inputs.begin(), cl.inputs.end(),
                     [&](const FileGroup& in) { return readsStdin(cl.file(in)); });
     if (plan.withVideo && plan.decodeReadsStdin) {
-        *error = "cannot read standard input twice, for the AMR-WB audio and for the video";
-        return std::nullopt;
+        return phonetk::Failure(
+            "cannot read standard input twice, for the AMR-WB audio and for the video");
     }
 
     // The decoding run: all inputs as given, the output's audio selection,

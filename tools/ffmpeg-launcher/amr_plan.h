@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Result.h"
 #include "command_line.h"
 
 namespace trivane::launcher {
@@ -34,10 +35,10 @@ struct AmrPlan {
 
 // The two runs for a line whose output asks for AMR-WB; amrSource is what the
 // writing run reads the AMR-WB stream from (a pipe), writeName the file it
-// writes, always overwriting (the launcher has dealt with an existing output). Nothing, with a
-// one-line reason in *error, for lines this way cannot serve (several outputs; standard input read
-// for both audio and video).
-std::optional<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
-                                    const std::string& writeName, std::string* error);
+// writes, always overwriting (the launcher has dealt with an existing output). A Failure with a
+// one-line reason for lines this way cannot serve (several outputs; standard input read for both
+// audio and video).
+phonetk::Result<AmrPlan> planOwnAmrWb(const CommandLine& cl, const std::string& amrSource,
+                                      const std::string& writeName);
 
 }  // namespace trivane::launcher

@@ -411,9 +411,10 @@ int Run::finish() {
     // not given its name after an interruption.
     signals_.drain();
     endIfSignalled();
-    if (!output_.commit(&error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return fail(error, 1);
+    if (const phonetk::Result<> committed = output_.commit(); !committed) {
+        const std::string& why = committed.failure().why();
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return fail(why, 1);
     }
     temp_.forgetOutputs();
     if (channel_.active()) {
@@ -427,10 +428,9 @@ int Run::finish() {
 
 int Run::run() {
     if (cl_.outputs.size() != 1) {
-        std::string error;
-        planOwnAmrWb(cl_, "", "", &error);
-        report(error);
-        return fail(error, 1);
+        const std::string why = planOwnAmrWb(cl_, "", "").failure().why();
+        report(why);
+        return fail(why, 1);
     }
     if (auto refusal = sameFileAsInput(cl_)) {
         std::fputs(refusal->message.c_str(), stderr);
@@ -442,27 +442,26 @@ int Run::run() {
         std::fputs(refusal->message.c_str(), stderr);
         return fail(refusal->plain, 1);
     }
-    std::string error;
     if (!signals_.start()) {
         report(std::string("cannot watch signals: ") + std::strerror(errno));
         return fail("cannot watch signals", 1);
     }
     signal(SIGPIPE, SIG_IGN);  // a writer that goes away shows as EPIPE
-    if (!temp_.create(&error)) {
-        report(error);
-        return fail(error, 1);
+    if (const phonetk::Result<> made = temp_.create(); !made) {
+        report(made.failure().why());
+        return fail(made.failure().why(), 1);
     }
     if (auto refusal = output_.createTemporary(temp_)) {
         std::fputs(refusal->message.c_str(), stderr);
         return fail(refusal->plain, 1);
     }
-    auto plan =
-        planOwnAmrWb(cl_, "pipe:" + std::to_string(kChildExtraFd), output_.writeName(), &error);
+    phonetk::Result<AmrPlan> plan =
+        planOwnAmrWb(cl_, "pipe:" + std::to_string(kChildExtraFd), output_.writeName());
     if (!plan) {
-        report(error);
-        return fail(error, 1);
+        report(plan.failure().why());
+        return fail(plan.failure().why(), 1);
     }
-    plan_ = std::move(*plan);
+    plan_ = std::move(plan).value();
     ownOutput_ = plan_.amrStorage && !output_.temporaryPath().empty();
     if (channel_.active()) {
         decoderReport_.emplace(temp_.file("decoder.log"));

@@ -188,8 +188,8 @@ std::optional<Refusal> OutputFile::createTemporary(TempFolder& temp) {
     return systemError(name_, EEXIST);
 }
 
-bool OutputFile::commit(std::string* error) {
-    if (temporary_.empty()) return true;
+phonetk::Result<> OutputFile::commit() {
+    if (temporary_.empty()) return {};
     if (existing_) {
         // The owner first: a change of owner clears the set-id bits.
         if (chown(temporary_.c_str(), owner_, group_) != 0)
@@ -197,12 +197,12 @@ bool OutputFile::commit(std::string* error) {
         (void)!chmod(temporary_.c_str(), mode_);
     }
     if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        *error = name_ + ": " + std::strerror(errno);
+        const int error = errno;
         discard();
-        return false;
+        return phonetk::Failure(name_ + ": " + std::strerror(error), error);
     }
     temporary_.clear();
-    return true;
+    return {};
 }
 
 void OutputFile::discard() {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Result.h"
 #include "command_line.h"
 
 namespace trivane::launcher {
@@ -64,9 +65,9 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     // Renames the temporary file into place, with the permissions and owner
-    // of the output it replaces. False, with *error set, when that fails
+    // of the output it replaces. A Failure (NAME: reason) when that fails
     // (the temporary file is removed).
-    bool commit(std::string* error);
+    phonetk::Result<> commit();
     // Removes the temporary file; an existing output is left as it was.
     void discard();
 

@@ -92,22 +92,23 @@ void TempFolder::removeAbandoned(const std::string& base) {
     closedir(d);
 }
 
-bool TempFolder::create(std::string* error) {
+phonetk::Result<> TempFolder::create() {
     const std::string where = base();
     removeAbandoned(where);
     std::string pattern = where + "/" + kPrefix + "XXXXXX";
     if (!mkdtemp(pattern.data())) {
-        *error = "cannot make a temporary folder in " + where + ": " + std::strerror(errno);
-        return false;
+        return phonetk::Failure(
+            "cannot make a temporary folder in " + where + ": " + std::strerror(errno), errno);
     }
     path_ = pattern;
     lockFd_ = open(file(kLock).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || flock(lockFd_, LOCK_EX) != 0) {
-        *error = "cannot lock a temporary folder in " + where + ": " + std::strerror(errno);
+        const int error = errno;
         remove();
-        return false;
+        return phonetk::Failure(
+            "cannot lock a temporary folder in " + where + ": " + std::strerror(error), error);
     }
-    return true;
+    return {};
 }
 
 bool TempFolder::recordOutput(const std::string& tempOutput) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "Result.h"
+
 namespace trivane::launcher {
 
 class TempFolder {
@@ -16,8 +18,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     // Removes what dead launchers left, then makes and locks a new folder.
-    // False, with a one-line reason in *error, when it cannot.
-    bool create(std::string* error);
+    // A Failure with a one-line reason when it cannot.
+    phonetk::Result<> create();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 

@@ -63,14 +63,15 @@ std::string TemporaryOutputs::userNames(std::string text) const {
     return text;
 }
 
-bool TemporaryOutputs::commit(std::string* error) {
+phonetk::Result<> TemporaryOutputs::commit() {
     for (const auto& file : files_) {
-        if (!file->commit(error)) {
+        phonetk::Result<> committed = file->commit();
+        if (!committed) {
             discard();
-            return false;
+            return committed;
         }
     }
-    return true;
+    return {};
 }
 
 void TemporaryOutputs::discard() {

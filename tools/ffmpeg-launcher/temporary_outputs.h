@@ -36,9 +36,9 @@ public:
     // text with each temporary file's name back as the user's name.
     std::string userNames(std::string text) const;
 
-    // Gives every output its name; false, with *error set, when one cannot be
-    // given (the temporary files left are removed).
-    bool commit(std::string* error);
+    // Gives every output its name; the Failure of the first that cannot be
+    // given one (the temporary files left are removed).
+    phonetk::Result<> commit();
     // Removes the temporary files; existing outputs stay as they were.
     void discard();
 

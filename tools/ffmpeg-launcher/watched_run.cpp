@@ -45,9 +45,13 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
     SignalWatch signals;
     TempFolder temp;
     std::string error;
-    if (!signals.start() || !temp.create(&error)) {
-        if (!error.empty()) std::fprintf(stderr, "trivane-ffmpeg: %s\n", error.c_str());
-        channel.error(error.empty() ? "cannot watch signals" : error);
+    if (!signals.start()) {
+        channel.error("cannot watch signals");
+        return 1;
+    }
+    if (const phonetk::Result<> made = temp.create(); !made) {
+        std::fprintf(stderr, "trivane-ffmpeg: %s\n", made.failure().why().c_str());
+        channel.error(made.failure().why());
         return 1;
     }
     if (auto refusal = outputs.create(temp)) {
@@ -148,9 +152,9 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
         return 1;
     }
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) {
-        if (!outputs.commit(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            channel.error(error);
+        if (const phonetk::Result<> committed = outputs.commit(); !committed) {
+            std::fprintf(stderr, "%s\n", committed.failure().why().c_str());
+            channel.error(committed.failure().why());
             temp.remove();
             return 1;
         }
