@@ -20,6 +20,13 @@ long long nowMs() {
 Conversion::Conversion(const QStringList& arguments) : converter_("./ffmpeg", arguments) {
     converter_.setStatusChannel(trivane::status::kFdVariable,
                                 [this](const QString& line) { statusLine(line); });
+    converter_.setNullInput(true);
+    allowReplacing(false);
+}
+
+void Conversion::allowReplacing(bool allowed) {
+    converter_.setEnvironmentVariable(trivane::status::kReplaceOutputVariable,
+                                      allowed ? "1" : nullptr);
 }
 
 void Conversion::onProgress(std::function<void(const Progress&)> callback) {

@@ -36,6 +36,14 @@ public:
 
     // Called for each progress line, on this thread, while run() waits.
     void onProgress(std::function<void(const Progress&)> callback);
+    // Tells the converter that the user agreed to replace an existing output
+    // (the replace permission in its environment); without it an inherited
+    // permission is removed, so only the user's answer gives it.
+    void allowReplacing(bool allowed);
+    // The converter's standard output and error go nowhere: for a screen
+    // drawn in the terminal, which the converter must not write over. (Its
+    // standard input always reads nothing: it never asks on the terminal.)
+    void keepOffTheTerminal(bool off) { converter_.setNullOutput(off); }
     // How long a stopped converter may take before SIGKILL (default 3 s).
     void setGracePeriod(int ms) { converter_.setGracePeriod(ms); }
 

@@ -9,6 +9,7 @@
 #include "Conversion.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
+#include "QFileInfo.h"
 #include "QIconSet.h"
 #include "QPixmap.h"
 #include "QStringList.h"
@@ -24,6 +25,7 @@
 #include "ZMessageDlg.h"
 #include "ZNavTabWidget.h"
 #include "ZOptionsMenu.h"
+#include "ZProgressDlg.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
 
@@ -43,6 +45,7 @@ const QMetaObject* ZGui::staticMetaObject() {
             QMetaObject::slot<"gp3()">(&ZGui::gp3, QMetaData::Public),
             QMetaObject::slot<"vcodeSel(int)">(&ZGui::vcodeSel, QMetaData::Public),
             QMetaObject::slot<"acodeSel(int)">(&ZGui::acodeSel, QMetaData::Public),
+            QMetaObject::slot<"cancelConversion()">(&ZGui::cancelConversion, QMetaData::Public),
         });
     return &meta;
 }
@@ -326,7 +329,25 @@ void ZGui::rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index) {
     }
 }
 
+bool ZGui::askToReplace() {
+    ZMessageDlg* question =
+        new ZMessageDlg("Title", outputFile.bytesToText() + " already exists. Replace it?",
+                        ZMessageDlg::TypeYesNo, 0, this, "About", true, 0);
+    const bool yes = question->exec() == QDialog::Accepted;
+    delete question;
+    return yes;
+}
+
+void ZGui::cancelConversion() {
+    if (running) running->cancel();
+}
+
 void ZGui::convert(const Format& f) {
+    // An output that is already there is replaced only when the user says so.
+    const QFileInfo existing(outputFile);
+    const bool replace = !outputFile.isEmpty() && (existing.exists() || existing.isSymLink());
+    if (replace && (!askToReplace() || QEventLoop::quitRequested())) return;
+
     QStringList arguments;
     arguments.append("-i");
     arguments.append(inputFile);
@@ -334,8 +355,17 @@ void ZGui::convert(const Format& f) {
     arguments.append(outputFile);
 
     Conversion conversion(arguments);
+    conversion.allowReplacing(replace);
     phonetk::Screen* screen = qApp->screen();
+    // The converter runs with the screen in place, also in a terminal.
+    conversion.keepOffTheTerminal(screen->sharesTerminal());
+    // The phone screen carries the conversion meanwhile; its Cancel is the
+    // one input taken while the converter runs.
+    ZProgressDlg* view = new ZProgressDlg(f.name, outputFile);
+    connect(view, "2cancelled()", this, "1cancelConversion()");
     conversion.onProgress([&](const Conversion::Progress& p) {
+        view->setPosition(static_cast<long>(p.doneMs), static_cast<long>(p.totalMs));
+        view->setElapsed(static_cast<long>(p.elapsedMs));
         if (p.totalMs > 0)
             screen->setStatusText(
                 QString(f.name) + " " +
@@ -346,19 +376,24 @@ void ZGui::convert(const Format& f) {
                                   QString::number(static_cast<long>(p.doneMs / 1000)) + " s");
     });
 
-    // The menus just closed leave the screen before the converter starts.
+    view->show();
+    // The menus just closed and the view is up before the converter starts.
     qApp->flush();
+    running = &conversion;
     const phonetk::Result<Conversion::End> r = [&] {
-        // The converter owns the terminal while it runs (it may ask before
-        // overwriting a file).
-        QApplication::ScreenPause pause;
+        const QApplication::InputWhileBusy cancelKeys(view);
         screen->setStatusText(f.name);
         phonetk::Result<Conversion::End> ended = conversion.run();
         screen->setStatusText(QString());
         return ended;
     }();
+    running = nullptr;
+    // The main window comes back as it was.
+    delete view;
     if (!r)
         showMessage(QString("Conversion failed: ") + QString::fromUtf8(r.failure().why().c_str()));
+    else if (r.value() == Conversion::End::Cancelled)
+        showMessage("Conversion stopped.");
 }
 
 // One slot per row of the format table (the menus connect to them by the

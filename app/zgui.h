@@ -5,6 +5,7 @@
 #include "ZKbMainWidget.h"
 #include "ZSkinService.h"
 
+class Conversion;
 class ZListBox;
 class ZListBoxItem;
 class ZNavTabWidget;
@@ -66,6 +67,8 @@ public:  // slots
     // dialog, the output rows the save dialog.
     void vcodeSel(int index);
     void acodeSel(int index);
+    // "Cancel" on the progress view: stops the running conversion.
+    void cancelConversion();
 
 private:
     void CreateWindow(QWidget* parent);
@@ -89,9 +92,11 @@ private:
     void addPathRow(ZListBox* list, ZListBoxItem*& member, ZListBoxItem* heading,
                     const QString& path);
     // Runs ./ffmpeg with "-i", the input path, the format's arguments and the
-    // output path (a Conversion), and waits for it while the window stays
-    // painted; its progress is shown as the screen's status text (format and
-    // percentage). A failure is reported in a message box.
+    // output path (a Conversion), and waits for it with the progress view
+    // (ZProgressDlg) over the window; the progress also goes to the screen's
+    // status text (format and percentage). An existing output is replaced
+    // only after the user's Yes. Cancel stops the converter and says so in a
+    // box; a failure is reported in a message box.
     void convert(const Format& format);
     // Runs ./install.sh (a SetUp); a failure is held on the terminal
     // or shown in a box once the window is up. False when the set-up was
@@ -99,9 +104,13 @@ private:
     bool runSetUp();
     void showSetUpFailure();
     void rowChosen(ZListBox* list, ZListBoxItem* outputHeading, int index);
+    // Asks whether the existing output may be replaced; true for Yes.
+    bool askToReplace();
 
     // Why the set-up failed, shown once the window is up; empty when it did not.
     QString setUpFailure;
+    // The conversion running now, while convert() waits for it.
+    Conversion* running = nullptr;
 
     QString programDir;
     ZNavTabWidget* tabWidget = nullptr;

@@ -51,6 +51,19 @@ void ChildProgram::setStatusChannel(const char* variable,
     onLine_ = std::move(onLine);
 }
 
+void ChildProgram::setEnvironmentVariable(const char* name, const char* value) {
+    if (!name || !*name) return;
+    std::optional<std::string> v;
+    if (value) v = value;
+    for (auto& change : environmentChanges_) {
+        if (change.first == name) {
+            change.second = v;
+            return;
+        }
+    }
+    environmentChanges_.emplace_back(name, v);
+}
+
 void ChildProgram::readStatus(int fd, bool& open) {
     char buf[4096];
     for (;;) {
@@ -95,15 +108,32 @@ ChildProgram::Result ChildProgram::run() {
             return result;
         }
         fcntl(status[0], F_SETFL, fcntl(status[0], F_GETFL) | O_NONBLOCK);
-        const std::string prefix = statusVariable_ + "=";
-        for (char** e = environ; e && *e; ++e)
-            if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*e);
-        environment.push_back(prefix + std::to_string(ChildProcess::kChannelFd));
-        options.environment = &environment;
         options.channelFd = status[1];
     }
+    if (withStatus || !environmentChanges_.empty()) {
+        // This process's environment less the variables the child gets
+        // otherwise, then those.
+        std::vector<std::string> replaced;
+        for (const auto& change : environmentChanges_) replaced.push_back(change.first + "=");
+        if (withStatus) replaced.push_back(statusVariable_ + "=");
+        for (char** e = environ; e && *e; ++e) {
+            bool keep = true;
+            for (const std::string& prefix : replaced)
+                if (std::strncmp(*e, prefix.c_str(), prefix.size()) == 0) keep = false;
+            if (keep) environment.emplace_back(*e);
+        }
+        for (const auto& change : environmentChanges_)
+            if (change.second) environment.push_back(change.first + "=" + *change.second);
+        if (withStatus)
+            environment.push_back(statusVariable_ + "=" + std::to_string(ChildProcess::kChannelFd));
+        options.environment = &environment;
+    }
+    const int null = nullInput_ || nullOutput_ ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    if (nullInput_) options.stdinFd = null;
+    if (nullOutput_) options.stdoutFd = options.stderrFd = null;
     phonetk::Result<ChildProcess> started = ChildProcess::start(path, args, options);
     if (status[1] >= 0) close(status[1]);
+    if (null >= 0) close(null);
     if (!started) {
         if (status[0] >= 0) close(status[0]);
         result.error = started.failure().error();

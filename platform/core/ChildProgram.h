@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QString.h"
 #include "QStringList.h"
@@ -53,6 +56,18 @@ public:
     // as text).
     void setStatusChannel(const char* variable, std::function<void(const QString& line)> onLine);
 
+    // The child's environment differs from this process's in the variable
+    // name: set to value, or removed when value is null (a later call for
+    // the same name wins). This process's own environment is not touched.
+    void setEnvironmentVariable(const char* name, const char* value);
+    // The child's standard input reads nothing (/dev/null) instead of this
+    // process's.
+    void setNullInput(bool on) { nullInput_ = on; }
+    // Its standard output and error go to /dev/null instead of this
+    // process's: for a child that must not write over a screen drawn in the
+    // terminal.
+    void setNullOutput(bool on) { nullOutput_ = on; }
+
     // How long a child told to stop may take before SIGKILL (default 3 s).
     void setGracePeriod(int ms) { graceMs_ = ms; }
 
@@ -82,6 +97,9 @@ private:
     int graceMs_ = 3000;
     bool running_ = false;
     bool stopRequested_ = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environmentChanges_;
+    bool nullInput_ = false;
+    bool nullOutput_ = false;
 };
 
 }  // namespace phonetk

@@ -71,7 +71,10 @@ protected:
             QWidget* w = harness->app().activeWindow();
             if (w && w->inherits("ZMessageDlg")) {
                 text = static_cast<ZMessageDlg*>(w)->text().utf8();
-                harness->screen().postKey(Qt::Key_Return);
+                // A question (an existing output) is answered No.
+                const bool question =
+                    static_cast<ZMessageDlg*>(w)->type() == ZMessageDlg::TypeYesNo;
+                harness->screen().postKey(question ? Qt::Key_F2 : Qt::Key_Return);
             }
         });
         gui->ac3();
@@ -101,7 +104,6 @@ TEST_P(RealConverter, SuccessShowsNothingAndEachFailureSaysWhy) {
     } cases[] = {
         {"input not media", "notmedia.wav", "out/a.ac3", box.file("notmedia.wav")},
         {"output folder not writable", "in.wav", "ro/b.ac3", box.file("ro")},
-        {"output exists, not overwritten", "in.wav", "out/exists.ac3", box.file("out/exists.ac3")},
     };
     for (const auto& c : cases) {
         const std::string text = ac3(c.in, c.out);
@@ -114,6 +116,9 @@ TEST_P(RealConverter, SuccessShowsNothingAndEachFailureSaysWhy) {
             EXPECT_EQ(text, "Conversion failed: ./ffmpeg exited with status 1") << c.name;
         }
     }
+    // An existing output: Trivane asks first; No runs nothing.
+    EXPECT_EQ(ac3("in.wav", "out/exists.ac3"),
+              box.file("out/exists.ac3") + " already exists. Replace it?");
     EXPECT_EQ(box.read("out/exists.ac3"), "keep me");
     EXPECT_FALSE(box.exists("ro/b.ac3"));
 }

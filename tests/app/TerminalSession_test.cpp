@@ -251,3 +251,33 @@ TEST_F(TerminalSession, FailedConversionSaysWhyInABox) {
         ASSERT_TRUE(waitFor("EXIT=0")) << screen();
     }
 }
+
+// The conversion on the terminal's phone screen: the progress view while the
+// converter runs (no stepping aside for it), Esc half-way stops it and says
+// so, and Trivane goes on; the converter writes nothing over the screen.
+TEST_F(TerminalSession, ProgressViewAndCancelHalfWay) {
+    std::ofstream(box + "/ffmpeg")
+        << "#!/bin/sh\n"
+           "echo 'the converter talking' >&2\n"
+           "i=0\n"
+           "while [ $i -lt 600 ]; do\n"
+           "  echo \"progress $((i * 100)) 60000\" >&\"$TRIVANE_STATUS_FD\"\n"
+           "  i=$((i + 1)); sleep 0.1\n"
+           "done\n"
+           "touch finished\n";
+    fs::permissions(box + "/ffmpeg", fs::perms(0755));
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    keys("F1 Enter Enter");  // Encode -> MP4
+    ASSERT_TRUE(waitFor({"Converting", "MP4", "Time spent", "Time left", "Cancel"})) << screen();
+    ASSERT_TRUE(waitFor("3%")) << screen();  // half-way enough: under way, far from done
+    EXPECT_EQ(screen().find("the converter talking"), std::string::npos) << screen();
+    keys("Escape");
+    ASSERT_TRUE(waitFor("Conversion stopped.")) << screen();
+    EXPECT_FALSE(fs::exists(box + "/finished"));
+    keys("Enter");  // OK
+    ASSERT_TRUE(waitFor({"Input file", "Menu", "Exit"})) << screen();
+    EXPECT_EQ(screen().find("Converting"), std::string::npos) << screen();
+    keys("F2");  // Exit: Trivane was still running
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}

@@ -349,3 +349,50 @@ TEST(ChildProgram, WaitThatFailsIsAFailureWithItsReason) {
             << script;
     }
 }
+
+// The child's environment may differ from this process's by a variable set
+// or removed; its standard streams may be cut off (/dev/null) for a child
+// that must neither read the terminal nor write over it.
+TEST(ChildProgram, EnvironmentChangesAndNullStreamsReachOnlyTheChild) {
+    Folder f;
+    f.write("child",
+            "#!/bin/sh\n"
+            "echo \"${CP_SET-unset} ${CP_GONE-unset} ${CP_KEPT-unset}\" > env\n"
+            "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\n"
+            "err=$(readlink /proc/$$/fd/2)\n"
+            "printf '%s\\n%s\\n%s\\n' \"$in\" \"$out\" \"$err\" > fds\n");
+    setenv("CP_GONE", "inherited", 1);
+    setenv("CP_KEPT", "kept", 1);
+    const struct {
+        const char* name;
+        bool nullInput, nullOutput;
+        bool statusChannel;
+    } cases[] = {
+        {"plain", false, false, false},
+        {"null input", true, false, false},
+        {"null output", false, true, false},
+        {"both, with a status channel", true, true, true},
+    };
+    const std::string ownIn = std::filesystem::read_symlink("/proc/self/fd/0").string();
+    const std::string ownOut = std::filesystem::read_symlink("/proc/self/fd/1").string();
+    const std::string ownErr = std::filesystem::read_symlink("/proc/self/fd/2").string();
+    for (const auto& c : cases) {
+        ChildProgram child("./child", {});
+        child.setEnvironmentVariable("CP_SET", "value");
+        child.setEnvironmentVariable("CP_GONE", nullptr);
+        child.setNullInput(c.nullInput);
+        child.setNullOutput(c.nullOutput);
+        if (c.statusChannel) child.setStatusChannel("CP_STATUS", [](const QString&) {});
+        ASSERT_TRUE(child.run().succeeded()) << c.name;
+        EXPECT_EQ(f.read("env"), "value unset kept\n") << c.name;
+        EXPECT_EQ(f.read("fds"), (c.nullInput ? std::string("/dev/null") : ownIn) + "\n" +
+                                     (c.nullOutput ? std::string("/dev/null") : ownOut) + "\n" +
+                                     (c.nullOutput ? std::string("/dev/null") : ownErr) + "\n")
+            << c.name;
+    }
+    // This process's own environment is as it was.
+    EXPECT_STREQ(getenv("CP_GONE"), "inherited");
+    EXPECT_EQ(getenv("CP_SET"), nullptr);
+    unsetenv("CP_GONE");
+    unsetenv("CP_KEPT");
+}

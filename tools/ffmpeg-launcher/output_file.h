@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Result.h"
+#include "StatusLine.h"
 #include "command_line.h"
 
 namespace trivane::launcher {
@@ -22,7 +23,7 @@ class TempFolder;
 // Set to "1" by Trivane once the user has agreed to replace an existing
 // output: no overwrite question, the output replaced when the conversion
 // succeeds. Never passed on to the programs the launcher runs.
-inline constexpr const char* kReplaceOutputVariable = "TRIVANE_REPLACE_OUTPUT";
+inline constexpr const char* kReplaceOutputVariable = trivane::status::kReplaceOutputVariable;
 
 // Why the launcher stops before running anything.
 struct Refusal {

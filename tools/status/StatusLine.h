@@ -18,6 +18,10 @@ namespace trivane::status {
 
 // The environment variable that holds the channel's descriptor number.
 inline constexpr const char* kFdVariable = "TRIVANE_STATUS_FD";
+// The environment variable with which Trivane tells the converter that the
+// user agreed to replace an existing output ("1"); Trivane sets it only after
+// the user's Yes and removes an inherited one otherwise.
+inline constexpr const char* kReplaceOutputVariable = "TRIVANE_REPLACE_OUTPUT";
 
 // A "progress" line, with its "\n". Negative values count as 0, and done
 // stays within total when the total is known.
