@@ -310,14 +310,21 @@ TEST_F(Conversions, FailureBoxIsTheWindowsUsualMessageBox) {
     EXPECT_EQ(parent, gui);
 }
 
-// Keys pressed while the converter runs are dropped: the Exit key pressed
-// meanwhile does not end Trivane afterwards.
+// Keys pressed while the converter runs go to the progress view, which
+// takes only Cancel: the menu key and select pressed meanwhile open nothing,
+// then or afterwards, and the conversion runs to its end.
 TEST_F(Conversions, KeysPressedDuringAConversionAreDropped) {
-    box.write("ffmpeg", "#!/bin/sh\nsleep 0.3\n", 0755);
-    harness->screen().postKey(Qt::Key_F2);  // "Exit"
+    box.write("ffmpeg", "#!/bin/sh\nsleep 0.3\ntouch finished\n", 0755);
+    for (int k : {Qt::Key_F1, Qt::Key_Return, Qt::Key_Down}) harness->screen().postKey(k);
     gui->avi();
-    harness->screen().whenIdle([this] { harness->app().exit(7); });
+    EXPECT_TRUE(box.exists("finished"));
+    std::string active;
+    harness->screen().whenIdle([&] {
+        active = harness->app().activeWindow()->className();
+        harness->app().exit(7);
+    });
     EXPECT_EQ(harness->app().exec(), 7);
+    EXPECT_EQ(active, "ZGui");
 }
 
 // Closing the window during a long conversion stops the converter (it is
