@@ -27,7 +27,6 @@
 #include "ZOptionsMenu.h"
 #include "ZProgressDlg.h"
 #include "ZSoftKey.h"
-#include "ZStyle.h"
 
 const QMetaObject* ZGui::staticMetaObject() {
     static const QMetaObject meta(
@@ -133,9 +132,9 @@ void ZGui::CreateWindow(QWidget*) {
 
     tabWidget = new ZNavTabWidget(this, nullptr, ZSkinService::clsNavTab);
     videoList = new ZListBox("%I%M", this, 0, ZSkinService::clsListBox);
-    videoList->setFixedWidth(ZStyle::ScreenWidth);
+    videoList->setFixedWidth(240);
     audioList = new ZListBox("%I%M", this, 0, ZSkinService::clsListBox);
-    audioList->setFixedWidth(ZStyle::ScreenWidth);
+    audioList->setFixedWidth(240);
 
     QPixmap videoIcon;
     videoIcon.load(programDir + "img/video.png", nullptr, 0);
@@ -250,15 +249,15 @@ void ZGui::buildOptionsMenu(ZOptionsMenu* formats, ZSkinService::WidgetClsID ski
 void ZGui::createsoftkey() {
     softKey->setOptMenu(ZSoftKey::LEFT, optionsMenu);
     softKey->setClickedSlot(ZSoftKey::RIGHT, qApp, SLOT(quit()));
-    softKey->setText(ZSoftKey::LEFT, QString::fromUtf8("Menu"), ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::LEFT, QString::fromUtf8("Menu"), ZSoftKey::PRIORITY_LOW);
     softKey->setTextForOptMenuHide(QString::fromUtf8("Menu"));
     softKey->setTextForOptMenuShow(QString::fromUtf8("Chose"), QString::fromUtf8("Cancel"));
-    softKey->setText(ZSoftKey::RIGHT, QString::fromUtf8("Exit"), ZSoftKey::TEXT_PRIORITY(0));
+    softKey->setText(ZSoftKey::RIGHT, QString::fromUtf8("Exit"), ZSoftKey::PRIORITY_LOW);
 }
 
 void ZGui::showMessage(const QString& text) {
     ZMessageDlg* box =
-        new ZMessageDlg("Title", text, ZMessageDlg::MessageDlgType(2), 0, this, "About", true, 0);
+        new ZMessageDlg("Title", text, ZMessageDlg::TypeConfirm, 0, this, "About", true, 0);
     box->exec();
     delete box;
 }
