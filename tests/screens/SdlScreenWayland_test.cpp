@@ -215,11 +215,19 @@ TEST_F(SdlScreenOnWayland, ResizedByTheCompositorThePhoneIsShrunkAndCentred) {
     }
     ASSERT_EQ(window.size(), QSize(300, 300));
     // The phone at 225x300, 37 pixels in from the window's left edge; black
-    // beside it.
-    const QRect phone(window.x() + 37, window.y(), 225, 300);
+    // beside it. The compositor may still place the window after its size
+    // changed: wait until the output shows the settled window, read again
+    // with each picture (a timeout keeps every check below failing when it
+    // never settles).
+    QRect phone;
     const QImage shot = shotUntil([&](const QImage& s) {
-        return rgb(s.pixel(phone.x() + 2, phone.y() + 2)) == rgb(Red) &&
-               rgb(s.pixel(phone.right() - 2, phone.bottom() - 2)) == rgb(Yellow);
+        window = session().windowRectNow(getpid());
+        phone = QRect(window.x() + 37, window.y(), 225, 300);
+        return window.size() == QSize(300, 300) &&
+               rgb(s.pixel(phone.x() + 2, phone.y() + 2)) == rgb(Red) &&
+               rgb(s.pixel(phone.right() - 2, phone.bottom() - 2)) == rgb(Yellow) &&
+               countColor(s, QRect(window.x(), window.y(), 30, 300), 0xff000000u) == 30 * 300 &&
+               countColor(s, QRect(0, window.bottom() + 1, 640, 800), Blue) == 0;
     });
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(rgb(shot.pixel(phone.x() + 2, phone.y() + 2)), rgb(Red));
