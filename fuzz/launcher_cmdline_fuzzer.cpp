@@ -154,10 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         if (!wantsAmrWb(cl, out)) continue;
-        std::string error;
-        const auto plan = planOwnAmrWb(cl, "pipe:3", ".out.trivane-XXXXXX", &error);
+        const auto plan = planOwnAmrWb(cl, "pipe:3", ".out.trivane-XXXXXX");
         if (!plan) {
-            check(!error.empty());
+            check(!plan.failure().why().empty());
             continue;
         }
         check(plan->mode >= 0 && plan->mode <= 8);
