@@ -9,6 +9,9 @@ namespace phonetk {
 // into an event for a widget. Key codes are the toolkit's (Qt::Key).
 struct InputEvent {
     enum Type { KeyPress, KeyRelease, MousePress, MouseRelease, Close, Expose };
+    // What made it: a keyboard, a desktop's pointer, a finger on a touch
+    // screen, or a game pad whose buttons the screen turned into keys.
+    enum Device { Keyboard, Mouse, Touch, Pad };
 
     Type type = KeyPress;
     int key = 0;   // KeyPress/KeyRelease
@@ -17,6 +20,7 @@ struct InputEvent {
     int modifiers = 0;  // Qt::ShiftButton etc.
     QPoint pos;         // MousePress/MouseRelease, in screen pixels
     int button = 0;     // Qt::LeftButton etc.
+    Device device = Keyboard;
 
     static InputEvent keyPress(int key, const QString& text = QString(), bool autoRepeat = false) {
         InputEvent e;
@@ -37,6 +41,7 @@ struct InputEvent {
         e.type = type;
         e.pos = pos;
         e.button = button;
+        e.device = Mouse;
         return e;
     }
     static InputEvent of(Type type) {
