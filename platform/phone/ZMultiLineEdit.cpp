@@ -10,6 +10,7 @@
 #include "QMouseEvent.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "ZCharacterPicker.h"
 #include "ZStyle.h"
 
 namespace {
@@ -28,7 +29,9 @@ bool printable(const QString& s) {
 const QMetaObject* ZMultiLineEdit::staticMetaObject() {
     static const QMetaObject meta(
         "ZMultiLineEdit", QWidget::staticMetaObject(),
-        {QMetaObject::slot<"clear()">(&ZMultiLineEdit::clear, QMetaData::Public)},
+        {QMetaObject::slot<"clear()">(&ZMultiLineEdit::clear, QMetaData::Public),
+         QMetaObject::slot<"openCharacterPicker()">(&ZMultiLineEdit::openCharacterPicker,
+                                                    QMetaData::Public)},
         {QMetaObject::signal(textChangedSignal)});
     return &meta;
 }
@@ -41,6 +44,7 @@ ZMultiLineEdit::ZMultiLineEdit(QWidget* parent, bool underline, int rows, const 
       baselineRatio_(defaultBaselineRatio()),
       rowHeight_(style().pixelMetric(ZStyle::PM_EditRowHeight)) {
     setFocusPolicy(Qt::StrongFocus);
+    setTakesText(true);
     setBackgroundColor(style().color(ZStyle::Window));
     resize(sizeHint());
 }
@@ -59,6 +63,34 @@ void ZMultiLineEdit::setCursorPosition(int position) {
     cursor_ = std::clamp(position, 0, text_.length());
     ensureCursorVisible();
     update();
+}
+
+bool ZMultiLineEdit::insert(const QString& text) {
+    if (!printable(text)) return false;
+    if (text_.isNull()) text_ = "";
+    text_.insert(cursor_, text);
+    cursor_ += text.length();
+    changed();
+    return true;
+}
+
+bool ZMultiLineEdit::backspace() {
+    if (cursor_ == 0) return false;
+    text_.remove(--cursor_, 1);
+    changed();
+    return true;
+}
+
+bool ZMultiLineEdit::del() {
+    if (cursor_ == text_.length()) return false;
+    text_.remove(cursor_, 1);
+    changed();
+    return true;
+}
+
+void ZMultiLineEdit::openCharacterPicker() {
+    if (!picker_) picker_ = new ZCharacterPicker(this, "ZCharacterPicker");
+    picker_->show();
 }
 
 void ZMultiLineEdit::setCellMargin(int px) {
@@ -149,19 +181,17 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent* e) {
             setCursorPosition(len);
             return;
         case Qt::Key_Backspace:
-            if (cursor_ == 0) break;
-            text_.remove(--cursor_, 1);
-            changed();
+            if (!backspace()) break;
             return;
         case Qt::Key_Delete:
-            if (cursor_ == len) break;
-            text_.remove(cursor_, 1);
-            changed();
+            if (!del()) break;
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            openCharacterPicker();
             return;
         case Qt::Key_Up:
         case Qt::Key_Down:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
         case Qt::Key_Escape:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -171,11 +201,7 @@ void ZMultiLineEdit::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_F4:
             break;
         default:
-            if (!printable(e->text())) break;
-            if (text_.isNull()) text_ = "";
-            text_.insert(cursor_, e->text());
-            cursor_ += e->text().length();
-            changed();
+            if (!insert(e->text())) break;
             return;
     }
     e->ignore();

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "QPointer.h"
 #include "QString.h"
 #include "QWidget.h"
+
+class ZCharacterPicker;
 
 // A one-line text field on a ruled row: what the user types appears at the
 // cursor, and the text scrolls sideways to keep the cursor in sight.
 //
 // Keys: printable characters (QKeyEvent::text()) are inserted at the cursor;
 // Backspace and Delete remove the character before / after it; Left and
-// Right move it, Home and End jump to the ends. A key that has nothing to do
-// (Left at the start, Right at the end, Backspace at the start, Delete at the
-// end) and every other key — Up, Down, Return, the soft keys — is ignored so
-// that it travels on to the window. A mouse press gives the field the focus
-// and puts the cursor at the nearest character gap.
+// Right move it, Home and End jump to the ends. Select (Return, Enter) opens
+// the character picker (ZCharacterPicker), through which a keypad, a game
+// pad or a finger enters any character. A key that has nothing to do (Left
+// at the start, Right at the end, Backspace at the start, Delete at the end)
+// and every other key — Up, Down, the soft keys — is ignored so that it
+// travels on to the window. A mouse press gives the field the focus and puts
+// the cursor at the nearest character gap.
+//
+// The field takes text (QWidget::takesText): while it has the focus, the
+// screen runs its text input (on Wayland, the on-screen keyboard).
 //
 // The look is set with three values (their defaults come from the style):
 //   setCellMargin(px)       blank space left and right of the text
@@ -25,7 +33,8 @@
 //                           the phone look); a row taller than the field is
 //                           cut to the field's height
 //
-// Signal: "textChanged()" whenever the text changes.
+// Signal: "textChanged()" whenever the text changes. Slots: "clear()",
+// "openCharacterPicker()".
 class ZMultiLineEdit : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +58,22 @@ public:
 
     int cursorPosition() const { return cursor_; }
     void setCursorPosition(int position);
+
+    // Edits as the user makes them (typing, the picker): each sets the edited
+    // flag and emits textChanged(), as a typed key does. insert() puts text
+    // at the cursor and the cursor after it (control characters are not
+    // taken: false). backspace() and del() remove the character before / at
+    // the cursor; false when there is none.
+    bool insert(const QString& text);
+    bool backspace();
+    bool del();
+
+    // Opens the character picker for this field, over the lower part of the
+    // screen; it edits this field's text at its cursor until it is closed.
+    // The same picker, with its page and highlight, comes back each time.
+    void openCharacterPicker();
+    // The field's picker, once opened (it may be closed again), else null.
+    ZCharacterPicker* characterPicker() const { return picker_; }
 
     void setCellMargin(int px);
     int cellMargin() const { return margin_; }
@@ -89,4 +114,5 @@ private:
     int margin_;
     double baselineRatio_;
     int rowHeight_;
+    QPointer<ZCharacterPicker> picker_;
 };

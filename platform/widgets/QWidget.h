@@ -101,6 +101,12 @@ public:
     // takes focus, in the order the widgets were made, wrapping around.
     // False when no other widget can take it.
     bool focusNextPrevChild(bool next);
+    // A widget that takes typed text (an edit field). While such a widget
+    // has the focus of the active window, the application has its screen
+    // run the text input (Screen::setTextInput: the on-screen keyboard of a
+    // Wayland compositor). Off by default.
+    bool takesText() const { return takesText_; }
+    void setTakesText(bool on) { takesText_ = on; }
 
     // Painting.
     void update();
@@ -156,6 +162,7 @@ private:
     bool hidden_;
     QWidget* focus_ = nullptr;  // for windows: the widget with focus
     Qt::FocusPolicy focusPolicy_ = Qt::NoFocus;
+    bool takesText_ = false;
     QColor background_;
     bool hasBackground_ = false;
     QFont font_;

@@ -61,6 +61,8 @@ ZStyle::ZStyle() {
     m[PM_EditBaselinePercent] = 75;
     m[PM_EditCursorWidth] = 2;
     m[PM_EditHintColumns] = 16;
+    m[PM_PickerCellWidth] = 24;
+    m[PM_PickerCellHeight] = 32;
     m[PM_LabelWrapWidth] = ScreenWidth;
     m[PM_LayoutSpacing] = 6;
     m[PM_DialogWidth] = 200;
@@ -88,10 +90,13 @@ ZStyle::ZStyle() {
     c[BarBottom] = QColor(28, 30, 36);
     c[BarEdge] = c[BarTop].light(140);
     c[BarText] = QColor(255, 255, 255);
+    c[PickerLine] = withAlpha(c[Frame], 56);
+    c[PickerKey] = withAlpha(c[Frame], 36);
 
     fonts_[GeneralFont] = QFont();
     fonts_[TitleFont] = QFont(QFont::DefaultPixelSize, true);
     fonts_[SoftKeyFont] = QFont(QFont::DefaultPixelSize, true);
+    fonts_[PickerFont] = QFont(16);
 }
 
 int ZStyle::pixelMetric(Metric m) const { return m >= 0 && m < MetricCount ? metrics_[m] : 0; }

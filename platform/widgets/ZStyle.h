@@ -83,6 +83,11 @@ public:
         PM_EditBaselinePercent,  // the baseline, in percent of the row from its top
         PM_EditCursorWidth,
         PM_EditHintColumns,  // characters wide, for layouts
+        // The character picker: one cell of its grid (a character, a page's
+        // tab, a part of an action key). The picker lies on whole cells
+        // counted from the top left of the screen.
+        PM_PickerCellWidth,
+        PM_PickerCellHeight,
         // Labels: wrapped text is laid out this wide at most, unless a word
         // needs more.
         PM_LabelWrapWidth,
@@ -117,6 +122,8 @@ public:
         BarBottom,
         BarEdge,  // the line along the soft-key bar's top
         BarText,
+        PickerLine,  // between the cells of the character picker
+        PickerKey,   // the ground of the picker's page tabs and action keys
         ColorRoleCount
     };
 
@@ -124,6 +131,7 @@ public:
         GeneralFont,  // windows' font, handed down to their widgets
         TitleFont,    // titles of main windows and message boxes
         SoftKeyFont,  // soft-key labels
+        PickerFont,   // the characters in the character picker's cells
         FontRoleCount
     };
 

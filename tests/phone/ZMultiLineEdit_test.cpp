@@ -11,6 +11,8 @@
 #include "PhoneWindow.h"
 #include "QFontMetrics.h"
 #include "QKeyEvent.h"
+#include "QPointer.h"
+#include "ZCharacterPicker.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
 
@@ -60,7 +62,7 @@ TEST_F(EditField, TypingAndEditingKeys) {
          0},
         {"backspace at the start", {Qt::Key_Home, Qt::Key_Backspace}, "abc", 0},
         {"delete at the end", {Qt::Key_Delete}, "abc", 3},
-        {"keys it leaves alone", {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return}, "abc", 3},
+        {"keys it leaves alone", {Qt::Key_Up, Qt::Key_Down}, "abc", 3},
     };
     for (const auto& c : cases) {
         edit->setText("");
@@ -105,7 +107,6 @@ TEST_F(EditField, KeysItDoesNotUseTravelOn) {
     } cases[] = {
         {"up", Qt::Key_Up, 1, false},
         {"down", Qt::Key_Down, 1, false},
-        {"select", Qt::Key_Return, 1, false},
         {"left soft key", Qt::Key_F1, 1, false},
         {"right soft key", Qt::Key_F2, 1, false},
         {"left at the start", Qt::Key_Left, 0, false},
@@ -127,6 +128,34 @@ TEST_F(EditField, KeysItDoesNotUseTravelOn) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"exit"}));
     phone.press(Qt::Key_F1);
     EXPECT_TRUE(w.menus.options->isVisible());
+}
+
+TEST_F(EditField, SelectOpensTheCharacterPickerForThisField) {
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        edit->setText("ab");
+        edit->setCursorPosition(1);
+        EXPECT_TRUE(takes(key)) << key;
+        ZCharacterPicker* picker = edit->characterPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->field(), edit);
+        EXPECT_EQ(phone.app().activeWindow(), picker);
+        EXPECT_EQ(edit->text(), "ab") << "opening types nothing";
+        // What it enters goes in at the field's cursor.
+        phone.press(Qt::Key_Return);
+        EXPECT_EQ(edit->text(), "aab");
+        phone.press(Qt::Key_F1);  // Done
+        EXPECT_FALSE(picker->isVisible());
+        EXPECT_EQ(phone.app().activeWindow(), w.window);
+        EXPECT_TRUE(edit->hasFocus());
+    }
+    // One picker per field, kept while the field lives.
+    const QPointer<ZCharacterPicker> picker = edit->characterPicker();
+    edit->openCharacterPicker();
+    EXPECT_EQ(edit->characterPicker(), picker.data());
+    delete edit;
+    edit = nullptr;
+    EXPECT_TRUE(picker.isNull());
 }
 
 TEST_F(EditField, LongTextScrollsToKeepTheCursorInSight) {
