@@ -50,6 +50,13 @@ public:
     // removes it. The phone screen's content is not touched.
     virtual void setStatusText(const QString& text) { (void)text; }
 
+    // Whether a field that takes typed text has the focus (true) or none
+    // has (false); the application says so whenever that changes. A screen
+    // whose text input costs something while nobody types (an on-screen
+    // keyboard over the window) runs it only while on; typed characters
+    // arrive either way.
+    virtual void setTextInput(bool on) { (void)on; }
+
     // Shows the phone screen full screen (true) or in a window (false), where
     // the screen has the choice (a desktop window); the others ignore it.
     virtual void setFullScreen(bool on) { (void)on; }

@@ -201,6 +201,7 @@ void QApplication::processTurn(int timeoutMs) {
         return;
     }
     paint();
+    updateTextInput();
     if (pending_.empty()) {
         std::vector<InputEvent> input;
         screen_->waitForInput(timeoutMs, QEventLoop::wakeFd(), input);
@@ -215,6 +216,15 @@ void QApplication::processTurn(int timeoutMs) {
         pending_.pop_front();
         deliver(e);
     }
+}
+
+void QApplication::updateTextInput() {
+    if (!screen_ || screenFailed_) return;
+    const QWidget* focus = focusWidget();
+    const int wanted = focus && focus->isVisible() && focus->takesText() ? 1 : 0;
+    if (wanted == textInput_) return;
+    textInput_ = wanted;
+    screen_->setTextInput(wanted == 1);
 }
 
 bool QApplication::sendEvent(QObject* receiver, QEvent* e) {

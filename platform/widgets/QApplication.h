@@ -33,7 +33,9 @@ class Screen;
 // one frame, hands the frame to the screen, then waits for input and turns it
 // into events: keys for the focus widget of the topmost shown window, mouse
 // presses for the widget under the pointer. Filters installed on the
-// application see every event first.
+// application see every event first. Before it waits, it tells the screen
+// whether the focus widget of the active window takes text
+// (QWidget::takesText), when that has changed since it last said so.
 class QApplication : public QObject, private QEventLoop::Driver {
     Q_OBJECT
 public:
@@ -152,6 +154,9 @@ private:
     void paint();
     // Quits when the screen can no longer show frames.
     void checkScreen();
+    // Tells the screen whether a widget that takes text has the focus, when
+    // that changed since it was last told.
+    void updateTextInput();
     // Prints why the screen failed in one line, once.
     void reportFailure(const QString& why);
     QWidget* widgetAt(QWidget* window, const QPoint& globalPos) const;
@@ -170,6 +175,7 @@ private:
     bool framePresented_ = false;
 #endif
     bool screenFailed_ = false;
+    int textInput_ = -1;  // what the screen was last told: 0, 1, or -1 before that
     ZStyle style_;
     QString startFailure_;  // why no screen could be opened
     // The loop's state while this application lives (made last, ended first).

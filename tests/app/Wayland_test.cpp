@@ -60,7 +60,8 @@ bool near(const QImage& a, const QImage& b, int tolerance) {
 
 class TrivaneOnWayland : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session_ = new WaylandSession; }
+    // Verbose: its log says when a client enables a text input.
+    static void SetUpTestSuite() { session_ = new WaylandSession(WaylandSession::Log::Verbose); }
     static void TearDownTestSuite() {
         delete session_;
         session_ = nullptr;
@@ -210,6 +211,22 @@ protected:
                               TEST_BINARY_DIR, std::string("wayland_") + name, Tolerance}(shot);
     }
 
+    // Whether Trivane's text input (the on-screen keyboard) is enabled, as
+    // the compositor last logged it; waits up to about five seconds for it
+    // to be as wanted.
+    bool textInputEnabled(bool wanted) const {
+        bool enabled = false;
+        for (int i = 0; i < 50; ++i) {
+            const std::string log = session_->log();
+            const size_t on = log.rfind("Enabling text input");
+            const size_t off = log.rfind("Disabling text input");
+            enabled = on != std::string::npos && (off == std::string::npos || on > off);
+            if (enabled == wanted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return enabled;
+    }
+
     // As in the offscreen picture tests: font smoothing may differ a little.
     static constexpr int Tolerance = 24;
     static WaylandSession* session_;
@@ -302,4 +319,61 @@ TEST_F(TrivaneOnWayland, ShownAtTwiceTheSizeDrivenByKeysItConvertsAndEndsWhenClo
     ASSERT_EQ(pid_, -1) << "still running after the window was closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
                                                                << box_.read("trivane.out");
+}
+
+// The compositor's on-screen keyboard is asked for while the name field has
+// the focus, and only then; typed characters reach the field all the same
+// while the list has the focus and while the character picker is open.
+TEST_F(TrivaneOnWayland, TheOnScreenKeyboardFollowsTheNameFieldAndTypingReachesItEitherWay) {
+    start();
+    window_ = session_->windowRect(pid_);
+    ASSERT_EQ(window_.size(), QSize(480, 640)) << box_.read("trivane.out");
+    ASSERT_TRUE(showsReference("main_window")) << box_.read("trivane.out");
+    EXPECT_FALSE(textInputEnabled(false)) << "the main window";
+
+    // Open: a list, no field.
+    press({"F1", "Down", "Return"});
+    walkTo(media_);
+    EXPECT_FALSE(textInputEnabled(false)) << "the open dialog";
+    down(static_cast<int>(folders(media_).size()) + 1);
+    press({"F1"});      // Accept
+    press({"Return"});  // closes the confirmation
+
+    // Save as...: the name field has the focus.
+    press({"F1", "Down", "Down", "Return"});
+    EXPECT_TRUE(textInputEnabled(true)) << "the name field";
+    type("k");
+    press({"Down"});  // the list
+    EXPECT_FALSE(textInputEnabled(false)) << "the list";
+    walkTo(media_ / "out");
+    type("e");  // still written into the name
+    EXPECT_FALSE(textInputEnabled(false)) << "the list, typed on";
+    press({"Right"});
+    EXPECT_TRUE(textInputEnabled(true)) << "the name field again";
+    press({"Return"});  // the character picker, with keys of its own
+    EXPECT_FALSE(textInputEnabled(false)) << "the character picker";
+    type("y");      // into the name
+    press({"F1"});  // Done
+    EXPECT_TRUE(textInputEnabled(true)) << "the name field after the picker";
+    type(".mp4");
+    press({"F1"});  // Accept
+    EXPECT_FALSE(textInputEnabled(false)) << "the confirmation";
+    press({"Return"});  // closes it
+    press({"F1", "Return"});
+    ASSERT_TRUE(session_->keys({"Return"}));  // Encode > MP4
+
+    // The name as typed in all three places.
+    const fs::path result = media_ / "out" / "key.mp4";
+    std::string title;
+    for (int i = 0; i < 300; ++i) {
+        title = session_->windowTitle(pid_);
+        if (fs::exists(result) && title == "Trivane") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::string made;
+    for (const auto& e : fs::directory_iterator(media_ / "out"))
+        made += e.path().filename().string() + " ";
+    EXPECT_TRUE(fs::exists(result)) << "made: " << made << "\n" << box_.read("trivane.out");
+    EXPECT_EQ(title, "Trivane");
+    EXPECT_FALSE(textInputEnabled(false)) << "the main window again";
 }

@@ -78,7 +78,7 @@ int jsonInt(const std::string& text, size_t from, const char* key) {
 
 }  // namespace
 
-WaylandSession::WaylandSession() {
+WaylandSession::WaylandSession(Log log) : verbose_(log == Log::Verbose) {
     for (const char* tool : {"sway", "swaymsg", "grim", "wtype"}) {
         if (!onPath(tool)) {
             unavailable_ = std::string(tool) + " is not installed";
@@ -119,8 +119,10 @@ bool WaylandSession::start() {
     }
     // The compositor's own small environment: the headless backend, no
     // input devices of the machine, drawing in memory.
+    std::vector<std::string> command{"sway", "-c", runtime_.file("config")};
+    if (verbose_) command.push_back("-d");
     compositor_ =
-        spawn({"sway", "-c", runtime_.file("config")},
+        spawn(command,
               {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtime_.path,
                "XDG_RUNTIME_DIR=" + runtime_.path, "XDG_CACHE_HOME=" + runtime_.path,
                "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},

@@ -28,7 +28,14 @@ public:
     static constexpr int Width = 640;
     static constexpr int Height = 800;
 
-    WaylandSession();
+    // Verbose: the compositor's log also holds its debugging messages
+    // (sway -d), among them one for each text input a client enables or
+    // disables ("Enabling text input ...", "Disabling text input ..."): all
+    // there is to see of a client asking for the on-screen keyboard, as no
+    // input method runs here.
+    enum class Log { Quiet, Verbose };
+
+    explicit WaylandSession(Log log = Log::Quiet);
     ~WaylandSession();
     WaylandSession(const WaylandSession&) = delete;
     WaylandSession& operator=(const WaylandSession&) = delete;
@@ -93,4 +100,5 @@ private:
     bool missingTools_ = false;
     pid_t compositor_ = -1;
     pid_t keyboard_ = -1;
+    bool verbose_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -405,4 +406,45 @@ TEST_F(Widgets, PendingQuitEndsWithItsApplication) {
     press(Qt::Key_F2);
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.back(), "next:key " + std::to_string(Qt::Key_F2));
+}
+
+TEST_F(Widgets, TheScreenRunsItsTextInputWhileAWidgetThatTakesTextHasTheFocus) {
+    Probe main(nullptr, "main");
+    Probe field(&main, "field");
+    field.setTakesText(true);
+    Probe list(&main, "list");
+    main.show();  // the field, first, has the focus
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool textInput;
+        int told;  // how often the screen has been told so far
+    } steps[] = {
+        {"the field", [] {}, true, 1},
+        {"the list", [&] { list.setFocus(); }, false, 2},
+        {"nothing changed: nothing said", [] {}, false, 2},
+        {"the field again", [&] { field.setFocus(); }, true, 3},
+        {"a dialog without a field over it", [] {}, false, 4},
+        {"a field of the dialog", [] {}, true, 5},
+        {"the dialog gone: the field below", [] {}, true, 5},
+        {"the field hidden", [&] { field.hide(); }, false, 6},
+        {"and shown", [&] { field.show(); }, true, 7},
+        {"no focus at all", [&] { field.clearFocus(); }, false, 8},
+    };
+    auto* dialog = new Probe(nullptr, "dialog");
+    Probe* dialogField = nullptr;
+    steps[4].change = [&] { dialog->show(); };
+    steps[5].change = [&] {
+        dialogField = new Probe(dialog, "dialog field");
+        dialogField->setTakesText(true);
+        dialogField->show();
+        dialogField->setFocus();
+    };
+    steps[6].change = [&] { delete dialog; };
+    for (const Step& s : steps) {
+        s.change();
+        press(Qt::Key_F3);  // a turn of the loop
+        EXPECT_EQ(screen().textInput(), s.textInput) << s.what;
+        EXPECT_EQ(screen().textInputChanges(), s.told) << s.what;
+    }
 }

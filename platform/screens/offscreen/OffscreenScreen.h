@@ -55,6 +55,13 @@ public:
     const QImage& frame() const { return frame_; }
     int framesPresented() const { return presented_; }
     QRect lastDirty() const { return lastDirty_; }
+    // What the application last said of the text input, and how often.
+    void setTextInput(bool on) override {
+        textInput_ = on;
+        ++textInputChanges_;
+    }
+    bool textInput() const { return textInput_; }
+    int textInputChanges() const { return textInputChanges_; }
 #endif
 
 private:
@@ -69,6 +76,8 @@ private:
     QRect lastDirty_;
     QString title_;
     QString status_;
+    bool textInput_ = false;
+    int textInputChanges_ = 0;
 #endif
 };
 

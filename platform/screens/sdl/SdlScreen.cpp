@@ -223,7 +223,18 @@ Result<std::unique_ptr<SdlScreen>> SdlScreen::open(const QSize& size, const Opti
     // a surface takes pictures only once it is a window), a black frame.
     Result<> works = checkCanvas(**canvas, current != "wayland");
     if (!works) return fail(works.failure().why());
-    SDL_StartTextInput();
+    // Typed characters come as SDL's text events (its keyboard translation:
+    // the user's layout, dead keys, compose). On X11 its text input stays on
+    // for good, as an input method's windows may come with it. On Wayland it
+    // also brings up the compositor's on-screen keyboard, so there it runs
+    // only while a field that takes text has the focus (setTextInput), and
+    // the text events are kept on without it: characters typed while a list
+    // has the focus still arrive (a save dialog writes them into its name
+    // field).
+    if (screen->wayland_)
+        screen->applyTextInput();
+    else
+        SDL_StartTextInput();
     screen->canvas_ = std::move(canvas).value();
     return screen;
 }
@@ -273,6 +284,23 @@ void SdlScreen::applyFullScreen(bool on) {
         SDL_SetWindowSize(window_, windowedSize_.width(), windowedSize_.height());
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
+}
+
+void SdlScreen::setTextInput(bool on) {
+    if (!wayland_ || on == textInput_) return;
+    textInput_ = on;
+    applyTextInput();
+}
+
+void SdlScreen::applyTextInput() {
+    if (textInput_) {
+        SDL_StartTextInput();
+        return;
+    }
+    // Stopping withdraws the text-input protocol (the on-screen keyboard) and
+    // SDL's text events with it; the events come back, the protocol stays off.
+    SDL_StopTextInput();
+    SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
 }
 
 void SdlScreen::setTitle(const QString& title) {
@@ -460,6 +488,11 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             if (shown_ && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
                 repaint();
+            // Given the keyboard again, SDL starts its text input again
+            // whenever its text events are on; without a field that takes
+            // text, it is withdrawn at once (both go out together).
+            if (wayland_ && !textInput_ && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                applyTextInput();
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

@@ -62,6 +62,10 @@ public:
     void setTitle(const QString& title) override;
     void setStatusText(const QString& text) override;
     void setFullScreen(bool on) override;
+    // On Wayland, runs SDL's text input (and with it the compositor's
+    // on-screen keyboard) only while on; typed characters arrive either way.
+    // Elsewhere the text input is always on.
+    void setTextInput(bool on) override;
 
     // The scale for QWS_SCALE's value (null or empty: not set) and a phone
     // screen of phone pixels on a display whose usable area is usable. note
@@ -93,6 +97,8 @@ private:
     void applyFullScreen(bool on);
     // Records a failed step.
     void failed(const Failure& why);
+    // Starts or stops SDL's text input as textInput_ says (Wayland).
+    void applyTextInput();
 
     SDL_Window* window_;
     QSize size_;
@@ -106,7 +112,8 @@ private:
     std::string statusText_;
     int connection_ = -1;  // the display connection's descriptor, -1 when unknown
     bool wayland_ = false;
-    bool keyHeld_ = false;  // on Wayland, SDL repeats a held key itself while pumping
+    bool keyHeld_ = false;    // on Wayland, SDL repeats a held key itself while pumping
+    bool textInput_ = false;  // on Wayland: whether a field that takes text has the focus
 };
 
 }  // namespace phonetk
