@@ -1,5 +1,6 @@
 // Whole screens compared with the pictures in references/: the options menu,
-// the format submenu, a message box and an edit field, as the user sees them.
+// the format submenu, a message box, an edit field and the character picker's
+// pages, as the user sees them.
 // A mismatch writes <name>.actual.png into the test binary directory.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "QFontMetrics.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "ZCharacterPicker.h"
 #include "ZMessageDlg.h"
 #include "ZMultiLineEdit.h"
 #include "ZStyle.h"
@@ -107,11 +109,13 @@ TEST_F(Screens, MessageBoxWithAPathTooLongForTheScreenScrolledToItsEnd) {
     EXPECT_TRUE(matchesReference(phone.frame(), "message_box_long_path_end", Tolerance));
 }
 
-TEST_F(Screens, EditFieldWithText) {
-    // As the save dialog lays it out: a caption line, the field, settings.
-    auto* page = new QWidget(w.window);
+namespace {
+
+// As the save dialog lays it out: a caption line, the field, its settings.
+ZMultiLineEdit* captionAndField(ZKbMainWidget* window) {
+    auto* page = new QWidget(window);
     page->setBackgroundColor(ZStyle::current().color(ZStyle::Window));
-    w.window->setContentWidget(page);
+    window->setContentWidget(page);
     const int line = QFontMetrics(page->font()).height();
     auto* caption = new Caption(page, "Filename to save:");
     caption->setGeometry(QRect(0, 2, page->width(), line));
@@ -123,6 +127,38 @@ TEST_F(Screens, EditFieldWithText) {
     edit->setRowHeight(22);
     edit->show();
     edit->setFocus();
+    return edit;
+}
+
+}  // namespace
+
+TEST_F(Screens, EditFieldWithText) {
+    captionAndField(w.window);
     phone.type("holiday-video.mp4");
     EXPECT_TRUE(matchesReference(phone.frame(), "edit_field", Tolerance));
+}
+
+TEST_F(Screens, CharacterPickerPages) {
+    captionAndField(w.window);
+    phone.type("holiday");
+    phone.press(Qt::Key_Left);  // the cursor inside the text
+    phone.press(Qt::Key_Return);
+    // Each page with the highlight somewhere else: a letter, the page's tab,
+    // a digit, an action, a capital.
+    const struct {
+        const char* name;
+        std::vector<int> keys;  // from the page before
+    } pages[] = {
+        {"picker_lower_case", {Qt::Key_Down, Qt::Key_Right}},
+        {"picker_upper_case", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Right}},
+        {"picker_symbols", {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right}},
+        {"picker_accented_lower_case",
+         {Qt::Key_Up, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left}},
+        {"picker_accented_upper_case",
+         {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}},
+    };
+    for (const auto& page : pages) {
+        phone.pressAll(page.keys);
+        EXPECT_TRUE(matchesReference(phone.frame(), page.name, Tolerance)) << page.name;
+    }
 }
