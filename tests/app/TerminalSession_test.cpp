@@ -216,6 +216,36 @@ TEST_F(TerminalSession, EscapeClosesDialogsCursorKeepsLettersCtrlLRedraws) {
     ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }
 
+// The character picker in the terminal: its cells line up with the
+// terminal's, so each page reads as rows of characters, and a name entered
+// with the arrows, Enter and the soft keys alone is the name stored.
+TEST_F(TerminalSession, CharacterPickerReadsAsRowsOfCharactersAndEntersAName) {
+    startTrivane();
+    ASSERT_TRUE(waitFor({"Input file", "Menu"})) << screen();
+    keys("F1 Down Down Enter");  // Save as...: the name field has the cursor
+    ASSERT_TRUE(waitFor({"Accept", "Reject"})) << screen();
+    keys("Enter");  // the picker
+    ASSERT_TRUE(waitFor({"abc   ABC   123   \xC3\xA0\xC3\xA9    \xC3\x80\xC3\x89",
+                         "a  b  c  d  e  f  g  h  i  j", "k  l  m  n  o  p  q  r  s  t",
+                         "u  v  w  x  y  z", "Space", "Delete", "Done", "Back"}))
+        << screen();
+    keys("Up Right Down Down Right Enter");  // N
+    keys("Up Up Right Right");               // the accented letters
+    ASSERT_TRUE(waitFor({"\xC3\xA0  \xC3\xA1  \xC3\xA2  \xC3\xA3  \xC3\xA4", "\xC3\xBF  \xC3\x9F"}))
+        << screen();
+    keys("Down Right Right Right Enter");                        // é
+    keys("Up Up Left Left Enter");                               // the Space action
+    keys("Down Left Down Right Right Right Right Right Enter");  // 9
+    ASSERT_TRUE(waitFor({"0  1  2  3  4  5  6  7  8  9", "N\xC3\xA9 9"})) << screen();
+    keys("F1");  // Done
+    ASSERT_TRUE(waitFor({"Accept", "Reject"})) << screen();
+    EXPECT_EQ(screen().find("Space"), std::string::npos) << screen();
+    keys("F1");  // Accept: the confirmation shows the name
+    ASSERT_TRUE(waitFor("//N\xC3\xA9 9")) << screen();
+    keys("Enter F2");
+    ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}
+
 // A failed conversion in the terminal: the reason in the window's usual
 // message box once the converter has given the terminal back; OK closes it
 // and the program carries on.
