@@ -89,6 +89,7 @@ bool ZMultiLineEdit::del() {
 }
 
 void ZMultiLineEdit::openCharacterPicker() {
+    if (!isVisible()) return;
     if (!picker_) picker_ = new ZCharacterPicker(this, "ZCharacterPicker");
     picker_->show();
 }

@@ -71,6 +71,7 @@ public:
     // Opens the character picker for this field, over the lower part of the
     // screen; it edits this field's text at its cursor until it is closed.
     // The same picker, with its page and highlight, comes back each time.
+    // A field that is not on the screen opens nothing.
     void openCharacterPicker();
     // The field's picker, once opened (it may be closed again), else null.
     ZCharacterPicker* characterPicker() const { return picker_; }

@@ -153,6 +153,10 @@ TEST_F(EditField, SelectOpensTheCharacterPickerForThisField) {
     const QPointer<ZCharacterPicker> picker = edit->characterPicker();
     edit->openCharacterPicker();
     EXPECT_EQ(edit->characterPicker(), picker.data());
+    picker->close();
+    w.window->hide();  // a field out of sight opens nothing
+    edit->openCharacterPicker();
+    EXPECT_FALSE(picker->isVisible());
     delete edit;
     edit = nullptr;
     EXPECT_TRUE(picker.isNull());
