@@ -50,9 +50,11 @@ class ZMultiLineEdit;
 // del, setCursorPosition), so the field's text, cursor, edited flag and
 // textChanged() are what typing would have made them. The picker is a
 // window of the field's (deleted with it) and is closed, not deleted, so it
-// comes back with its page and highlight. It lies on whole cells of the style's
-// PM_PickerCellWidth x PM_PickerCellHeight counted from the top left of the
-// screen, its soft-key bar along the bottom.
+// comes back with its page and highlight. Its cells are the style's
+// PM_PickerCellWidth x PM_PickerCellHeight, as many columns as the screen is
+// wide, centred; its rows start a whole number of cells from the top of the
+// screen (on the terminal screen each cell is then whole character cells),
+// its soft-key bar along the bottom.
 class ZCharacterPicker : public QWidget {
     Q_OBJECT
 public:

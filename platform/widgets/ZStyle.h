@@ -84,8 +84,8 @@ public:
         PM_EditCursorWidth,
         PM_EditHintColumns,  // characters wide, for layouts
         // The character picker: one cell of its grid (a character, a page's
-        // tab, a part of an action key). The picker lies on whole cells
-        // counted from the top left of the screen.
+        // tab, a part of an action key). The picker's rows start a whole
+        // number of cells from the top of the screen.
         PM_PickerCellWidth,
         PM_PickerCellHeight,
         // Labels: wrapped text is laid out this wide at most, unless a word
