@@ -25,7 +25,11 @@
 #include "Qt.h"
 #include "TempDir.h"
 #include "VirtualPad.h"
+#include "XScreenshot.h"
 #include "ZApplication.h"
+#include "ZKbMainWidget.h"
+#include "ZSoftKey.h"
+#include "ZStyle.h"
 #include "sdl/GamePads.h"
 #include "sdl/PadMapping.h"
 #include "sdl/SdlScreen.h"
@@ -578,5 +582,72 @@ TEST(SdlScreenPadSettings, ComeFromTheProgramsSettingsFile) {
             expected.insert(at, program_invocation_short_name);
         EXPECT_EQ(said, expected) << what;
     }
+    unsetenv("QWS_DISPLAY");
+}
+
+// The whole road on a window: a phone window's soft keys show a PlayStation
+// pad's button names once the pad is used, and lose them at the next key
+// from the keyboard, as the X server shows the window. The picture is kept
+// as pad_soft_keys_x11.png in the test's build folder.
+TEST(SdlScreenPadNames, TheWindowShowsThemOnceThePadIsUsedAndNotAfterAKeyboardKey) {
+    PrivateXServer x;
+    if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("QWS_DISPLAY", "sdl", 1);
+    unsetenv("QWS_FULLSCREEN");
+    unsetenv("QWS_SCALE");
+    int argc = 1;
+    char name[] = "phone";
+    char* argv[] = {name, nullptr};
+    ZApplication app(argc, argv);
+    ASSERT_STREQ(app.screen()->name(), "sdl");
+    ZKbMainWidget window(ZHeader::MAINDISPLAY_HEADER, nullptr, "ZMainWidget", 0);
+    window.setMainWidgetTitle("Pads");
+    auto* keys = new ZSoftKey(QString(), &window, &window);
+    keys->setText(ZSoftKey::LEFT, "Menu");
+    keys->setText(ZSoftKey::RIGHT, "Exit");
+    window.setCSTWidget(keys);
+    app.showMainWidget(&window);
+    for (int i = 0; i < 100 && !SDL_GetKeyboardFocus(); ++i) {
+        app.processEvents();
+        SDL_Delay(10);
+    }
+    ASSERT_NE(SDL_GetKeyboardFocus(), nullptr);
+    SDL_Window* sdlWindow = SDL_GetWindowFromID(1);
+    // Key-cap pixels on the bar, left and right, as the X server has them.
+    const QRgb cap = ZStyle::defaultStyle().color(ZStyle::SoftKeyButton).rgb() | 0xff000000u;
+    QImage shot;
+    const auto caps = [&](bool right) {
+        for (int i = 0; i < 3; ++i) app.processEvents();
+        shot = xScreenshot(sdlWindow);
+        int wx = 0, wy = 0, ww = 0, wh = 0;
+        SDL_GetWindowPosition(sdlWindow, &wx, &wy);
+        SDL_GetWindowSize(sdlWindow, &ww, &wh);
+        const QRect bar(wx + (right ? ww / 2 : 0), wy + wh - wh / 12, ww / 2, wh / 12);
+        int n = 0;
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            for (int x = bar.left(); x <= bar.right(); ++x) n += shot.pixel(x, y) == cap;
+        return n;
+    };
+    EXPECT_EQ(caps(false) + caps(true), 0) << "before the pad is used";
+
+    VirtualPad pad(0x054c, 0x05c4);
+    ASSERT_TRUE(pad.attached());
+    app.processEvents();
+    EXPECT_EQ(caps(false) + caps(true), 0) << "a pad connected, not yet used";
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    app.processEvents();
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    EXPECT_GT(caps(false), 200) << "Options";
+    EXPECT_GT(caps(true), 200) << "\u25CB";
+    EXPECT_TRUE(shot.save(TEST_BINARY_DIR "/pad_soft_keys_x11.png"));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_DOWN;
+    SDL_PushEvent(&key);
+    EXPECT_EQ(caps(false) + caps(true), 0) << "after a key from the keyboard";
+    pad.detach();
+    app.processEvents();
     unsetenv("QWS_DISPLAY");
 }

@@ -55,6 +55,12 @@ public:
     const QImage& frame() const { return frame_; }
     int framesPresented() const { return presented_; }
     QRect lastDirty() const { return lastDirty_; }
+    // As though a game pad with buttons of these names were in use.
+    void setPadButtonNames(const QString& left, const QString& right) {
+        padNames_[LeftSoftKey] = left;
+        padNames_[RightSoftKey] = right;
+    }
+    QString padButtonName(SoftKey key) const override { return padNames_[key]; }
 #endif
 
 private:
@@ -69,6 +75,7 @@ private:
     QRect lastDirty_;
     QString title_;
     QString status_;
+    QString padNames_[2];
 #endif
 };
 
