@@ -25,6 +25,7 @@
 #include "Qt.h"
 #include "TempDir.h"
 #include "VirtualPad.h"
+#include "XFocus.h"
 #include "XScreenshot.h"
 #include "ZApplication.h"
 #include "ZKbMainWidget.h"
@@ -247,6 +248,26 @@ TEST_F(SdlScreenPads, AHeldDirectionRepeatsLikeAKeyboardsKeyUntilLetGo) {
     SDL_PushEvent(&focus);
     EXPECT_EQ(keys(input(100)), "-Up");
     EXPECT_EQ(keys(input(600)), "");
+}
+
+// Like the keyboard, the pad counts in a desktop window only while the
+// window has the input focus; full screen (a handheld's only window, which
+// may never get the keyboard focus where there is no keyboard) always.
+TEST_F(SdlScreenPads, WithoutTheInputFocusThePadCountsOnlyFullScreen) {
+    for (bool fullScreen : {false, true}) {
+        open();
+        screen->setFullScreen(fullScreen);
+        VirtualPad& pad = plug();
+        ASSERT_TRUE(xDropFocus(SDL_GetWindowFromID(1)));
+        for (int i = 0; i < 100 && SDL_GetKeyboardFocus(); ++i) input(20);
+        ASSERT_EQ(SDL_GetKeyboardFocus(), nullptr) << "the window kept the input focus";
+        pad.button(SDL_CONTROLLER_BUTTON_A, true);
+        EXPECT_EQ(keys(input(100)), fullScreen ? "+Return" : "") << "full screen: " << fullScreen;
+        pad.button(SDL_CONTROLLER_BUTTON_A, false);
+        input(100);
+        pads.clear();
+        screen.reset();
+    }
 }
 
 TEST_F(SdlScreenPads, TheLeftStickIsOneDirectionPastItsDeadZoneThatOfItsDominantAxis) {
