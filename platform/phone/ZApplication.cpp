@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,16 +19,38 @@ const QMetaObject* ZApplication::staticMetaObject() {
     return &meta;
 }
 
+namespace {
+
+// One line on standard error for a setting that means nothing.
+void ignored(const QString& file, const char* group, const char* key, const QString& value,
+             const char* meaning) {
+    std::fprintf(stderr, "%s: %s: [%s] %s = %s is not %s: ignored\n", program_invocation_short_name,
+                 file.utf8().c_str(), group, key, value.utf8().c_str(), meaning);
+}
+
+}  // namespace
+
 ZApplication::ZApplication(int& argc, char** argv, QApplication::Type type)
     : QApplication(argc, argv, type) {
-    // QWS_FULLSCREEN, when set, was the screen's to read.
-    const char* variable = std::getenv("QWS_FULLSCREEN");
-    if (!screen() || (variable && *variable) || argc < 1 || !argv || !argv[0]) return;
+    if (!screen() || argc < 1 || !argv || !argv[0]) return;
     const QString file = settingsFile(QString::fromUtf8(argv[0]));
     if (file.isEmpty()) return;
-    const QString value = ZConfig(file, false).readEntry("SCREEN", "FULLSCREEN");
-    bool on = false;
-    if (phonetk::Screen::readSwitch(value.stripWhiteSpace(), on)) screen()->setFullScreen(on);
+    ZConfig config(file, false);
+    // QWS_FULLSCREEN, when set, was the screen's to read.
+    const char* variable = std::getenv("QWS_FULLSCREEN");
+    if (!variable || !*variable) {
+        const QString value = config.readEntry("SCREEN", "FULLSCREEN").stripWhiteSpace();
+        bool on = false;
+        if (phonetk::Screen::readSwitch(value, on)) screen()->setFullScreen(on);
+    }
+    phonetk::Screen::PadSettings pad;
+    if (const QString confirm = config.readEntry("PAD", "CONFIRM").stripWhiteSpace();
+        !confirm.isEmpty() && !phonetk::Screen::readPadConfirm(confirm, pad.confirm))
+        ignored(file, "PAD", "CONFIRM", confirm, "south or east");
+    if (const QString names = config.readEntry("PAD", "BUTTON_NAMES").stripWhiteSpace();
+        !names.isEmpty() && !phonetk::Screen::readPadNames(names, pad.names))
+        ignored(file, "PAD", "BUTTON_NAMES", names, "auto, yes or no");
+    screen()->setPadSettings(pad);
 }
 
 QString ZApplication::settingsFile(const QString& program) {

@@ -7,7 +7,12 @@
 // The program's settings file is the ".cfg" file beside the program named
 // like it (letter case aside: "./trivane" reads "./Trivane.cfg"). Its entry
 // FULLSCREEN in the group SCREEN (yes/no) shows the phone screen full screen
-// where the screen is a window, unless QWS_FULLSCREEN says otherwise.
+// where the screen is a window, unless QWS_FULLSCREEN says otherwise. The
+// group PAD sets up game pads (Screen::PadSettings): CONFIRM (south or east:
+// the face button that selects; the other one is the right soft key) and
+// BUTTON_NAMES (auto, yes or no: when the soft-key bar shows the pad's
+// button names). A value that means nothing is named on standard error and
+// ignored.
 class ZApplication : public QApplication {
     Q_OBJECT
 public:

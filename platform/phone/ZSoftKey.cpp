@@ -1,5 +1,6 @@
 #include "ZSoftKey.h"
 
+#include <algorithm>
 #include <string>
 
 #include "QApplication.h"
@@ -8,6 +9,7 @@
 #include "QMouseEvent.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "Screen.h"
 #include "ZOptionsMenu.h"
 #include "ZStyle.h"
 
@@ -161,20 +163,71 @@ void ZSoftKey::paintEvent(QPaintEvent* e) {
     paintKeyBar(e->painter(), rect(), text(LEFT), text(RIGHT));
 }
 
+namespace {
+
+// Draws a game pad's button name as a key cap at the left (or right) end of
+// area, centred in its height; returns the width it took.
+int paintButtonName(QPainter& p, const QRect& area, const QString& name, bool atLeft) {
+    const ZStyle& style = ZStyle::current();
+    // A symbol alone would be as small as a letter's middle at the letters' size.
+    const bool symbol = name.length() == 1 && name.at(0) > 0x7f;
+    const QFont f =
+        style.font(symbol ? ZStyle::SoftKeyButtonSymbolFont : ZStyle::SoftKeyButtonFont);
+    const QFontMetrics fm(f);
+    const int height = std::min(style.pixelMetric(ZStyle::PM_SoftKeyButtonHeight), area.height());
+    const int padding = style.pixelMetric(ZStyle::PM_SoftKeyButtonPadding);
+    // Never more than half the key's room: the label keeps the rest.
+    const int width = std::min(std::max(height, fm.width(name) + 2 * padding), area.width() / 2);
+    if (width <= 0 || height <= 0) return 0;
+    const int x = atLeft ? area.x() : area.x() + area.width() - width;
+    const int y = area.y() + (area.height() - height) / 2;
+    // A cap with its corners rounded off by two pixels.
+    const QColor cap = style.color(ZStyle::SoftKeyButton);
+    p.fillRect(QRect(x + 2, y, width - 4, height), cap);
+    p.fillRect(QRect(x + 1, y + 1, width - 2, height - 2), cap);
+    p.fillRect(QRect(x, y + 2, width, height - 4), cap);
+    p.setFont(f);
+    p.setPen(style.color(ZStyle::SoftKeyButtonText));
+    p.drawText(QRect(x, y, width, height), Qt::AlignCenter | Qt::SingleLine,
+               fm.elidedText(name, width - 2));
+    return width;
+}
+
+}  // namespace
+
 void ZSoftKey::paintKeyBar(QPainter& p, const QRect& r, const QString& left, const QString& right) {
     const ZStyle& style = ZStyle::current();
     ZStyle::paintBar(p, r, style.color(ZStyle::BarTop), style.color(ZStyle::BarBottom));
     p.fillRect(QRect(r.x(), r.y(), r.width(), 1), style.color(ZStyle::BarEdge));
+    const int margin = style.pixelMetric(ZStyle::PM_SoftKeyLabelMargin);
+    const int half = r.width() / 2 - margin - style.pixelMetric(ZStyle::PM_SoftKeyLabelGap);
+    QRect leftArea(r.x() + margin, r.y(), half, r.height());
+    QRect rightArea(r.x() + r.width() - margin - half, r.y(), half, r.height());
+    // With a game pad in use, the name of the button behind each key that
+    // has a label, at the bar's outer ends, the labels beside them.
+    if (phonetk::Screen* screen = qApp ? qApp->screen() : nullptr) {
+        const int gap = style.pixelMetric(ZStyle::PM_SoftKeyButtonGap);
+        const QString leftName =
+            left.isEmpty() ? QString() : screen->padButtonName(phonetk::Screen::LeftSoftKey);
+        const QString rightName =
+            right.isEmpty() ? QString() : screen->padButtonName(phonetk::Screen::RightSoftKey);
+        if (!leftName.isEmpty()) {
+            const int w = paintButtonName(p, leftArea, leftName, true) + gap;
+            leftArea = QRect(leftArea.x() + w, leftArea.y(), std::max(0, leftArea.width() - w),
+                             leftArea.height());
+        }
+        if (!rightName.isEmpty()) {
+            const int w = paintButtonName(p, rightArea, rightName, false) + gap;
+            rightArea = QRect(rightArea.x(), rightArea.y(), std::max(0, rightArea.width() - w),
+                              rightArea.height());
+        }
+    }
     const QFont f = style.font(ZStyle::SoftKeyFont);
     p.setFont(f);
     p.setPen(style.color(ZStyle::BarText));
     const QFontMetrics fm(f);
-    const int margin = style.pixelMetric(ZStyle::PM_SoftKeyLabelMargin);
-    const int half = r.width() / 2 - margin - style.pixelMetric(ZStyle::PM_SoftKeyLabelGap);
-    const QRect leftArea(r.x() + margin, r.y(), half, r.height());
-    const QRect rightArea(r.x() + r.width() - margin - half, r.y(), half, r.height());
     p.drawText(leftArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::SingleLine,
-               fm.elidedText(left, half));
+               fm.elidedText(left, leftArea.width()));
     p.drawText(rightArea, Qt::AlignRight | Qt::AlignVCenter | Qt::SingleLine,
-               fm.elidedText(right, half));
+               fm.elidedText(right, rightArea.width()));
 }

@@ -22,6 +22,10 @@ class ZOptionsMenu;
 // Input: F1 and F2 presses arrive in keyPressEvent() (the phone window hands
 // them over); a key with neither a menu nor a slot leaves the press ignored.
 // A mouse press on the left or the right half of the bar acts as that key.
+//
+// With a game pad in use, the bar shows beside each label the name printed
+// on the pad's button behind the key (Screen::padButtonName: "Start", "B"),
+// in a key cap at the bar's outer end; a key without a label shows none.
 class ZSoftKey : public QWidget {
     Q_OBJECT
 public:

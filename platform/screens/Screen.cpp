@@ -62,6 +62,27 @@ bool Screen::readSwitch(const QString& value, bool& on) {
     return false;
 }
 
+bool Screen::readPadConfirm(const QString& value, PadSettings::Confirm& confirm) {
+    const QString v = value.lower();
+    if (v == "south" || v == "east") {
+        confirm = v == "south" ? PadSettings::South : PadSettings::East;
+        return true;
+    }
+    return false;
+}
+
+bool Screen::readPadNames(const QString& value, PadSettings::Names& names) {
+    const QString v = value.lower();
+    bool on = false;
+    if (v == "auto")
+        names = PadSettings::Auto;
+    else if (readSwitch(v, on))
+        names = on ? PadSettings::Always : PadSettings::Never;
+    else
+        return false;
+    return true;
+}
+
 Result<std::unique_ptr<Screen>> Screen::create(const QSize& size) {
     const ScreenChoice::Inputs inputs = ScreenChoice::fromEnvironment();
     const Result<std::vector<ScreenChoice::Kind>> order = ScreenChoice::order(inputs);

@@ -61,6 +61,36 @@ public:
     // the screen has the choice (a desktop window); the others ignore it.
     virtual void setFullScreen(bool on) { (void)on; }
 
+    // Game pads, where the screen reads them (a window does; see the README
+    // for the buttons). Which face button confirms: the south one (A on an
+    // Xbox pad) or the east one; the other is the right soft key. When the
+    // soft-key bar shows the pad's button names: Auto while a pad is
+    // connected and made the last input, Always while one is connected,
+    // Never.
+    struct PadSettings {
+        enum Confirm { South, East };
+        enum Names { Auto, Always, Never };
+        Confirm confirm = South;
+        Names names = Auto;
+    };
+    virtual void setPadSettings(const PadSettings& settings) { (void)settings; }
+    // Reads the settings' words: "south" or "east"; "auto", "yes" or "no"
+    // (letter case ignored). False when value is none of them.
+    static bool readPadConfirm(const QString& value, PadSettings::Confirm& confirm);
+    static bool readPadNames(const QString& value, PadSettings::Names& names);
+
+    // The soft keys under the phone screen (F1 and F2).
+    enum SoftKey { LeftSoftKey, RightSoftKey };
+    // The name printed on the pad button that acts as the soft key ("Start",
+    // "B", "Options", "○"), for the soft-key bar to show beside the key's
+    // text; empty when it should show none (no pad, or the settings say not
+    // now). When this changes the screen reports an Expose, so the bar is
+    // drawn again.
+    virtual QString padButtonName(SoftKey key) const {
+        (void)key;
+        return QString();
+    }
+
     // Why the screen can no longer show frames (a window whose pictures the
     // display server stopped taking); empty while it can. The application
     // ends with it.

@@ -17,6 +17,9 @@ ZStyle::ZStyle() {
     m[PM_SoftKeyBarHeight] = 26;
     m[PM_SoftKeyLabelMargin] = 8;
     m[PM_SoftKeyLabelGap] = 2;
+    m[PM_SoftKeyButtonHeight] = 16;
+    m[PM_SoftKeyButtonPadding] = 4;
+    m[PM_SoftKeyButtonGap] = 4;
     m[PM_TabBarHeight] = 26;
     m[PM_TabAccentHeight] = 3;
     m[PM_TabPadding] = 4;
@@ -92,11 +95,15 @@ ZStyle::ZStyle() {
     c[BarText] = QColor(255, 255, 255);
     c[PickerLine] = withAlpha(c[Frame], 56);
     c[PickerKey] = withAlpha(c[Frame], 36);
+    c[SoftKeyButton] = QColor(222, 225, 232);
+    c[SoftKeyButtonText] = c[BarBottom];
 
     fonts_[GeneralFont] = QFont();
     fonts_[TitleFont] = QFont(QFont::DefaultPixelSize, true);
     fonts_[SoftKeyFont] = QFont(QFont::DefaultPixelSize, true);
     fonts_[PickerFont] = QFont(16);
+    fonts_[SoftKeyButtonFont] = QFont(11, true);
+    fonts_[SoftKeyButtonSymbolFont] = QFont(15, true);
 }
 
 int ZStyle::pixelMetric(Metric m) const { return m >= 0 && m < MetricCount ? metrics_[m] : 0; }

@@ -33,6 +33,10 @@ public:
         PM_SoftKeyBarHeight,
         PM_SoftKeyLabelMargin,  // between a label and its end of the bar
         PM_SoftKeyLabelGap,     // kept free each side of the bar's middle
+        // A game pad's button name beside a soft key's label: a key cap.
+        PM_SoftKeyButtonHeight,
+        PM_SoftKeyButtonPadding,  // left and right of the name inside the cap
+        PM_SoftKeyButtonGap,      // between the cap and the label
         // Tab strips.
         PM_TabBarHeight,
         PM_TabAccentHeight,  // the coloured strip on top of the current tab
@@ -122,16 +126,20 @@ public:
         BarBottom,
         BarEdge,  // the line along the soft-key bar's top
         BarText,
-        PickerLine,  // between the cells of the character picker
-        PickerKey,   // the ground of the picker's page tabs and action keys
+        PickerLine,     // between the cells of the character picker
+        PickerKey,      // the ground of the picker's page tabs and action keys
+        SoftKeyButton,  // the key cap of a game pad's button on the bar
+        SoftKeyButtonText,
         ColorRoleCount
     };
 
     enum FontRole {
-        GeneralFont,  // windows' font, handed down to their widgets
-        TitleFont,    // titles of main windows and message boxes
-        SoftKeyFont,  // soft-key labels
-        PickerFont,   // the characters in the character picker's cells
+        GeneralFont,              // windows' font, handed down to their widgets
+        TitleFont,                // titles of main windows and message boxes
+        SoftKeyFont,              // soft-key labels
+        PickerFont,               // the characters in the character picker's cells
+        SoftKeyButtonFont,        // a game pad's button name on the soft-key bar
+        SoftKeyButtonSymbolFont,  // a name that is one symbol (○, ✕): larger
         FontRoleCount
     };
 

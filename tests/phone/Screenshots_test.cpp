@@ -162,3 +162,19 @@ TEST_F(Screens, CharacterPickerPages) {
         EXPECT_TRUE(matchesReference(phone.frame(), page.name, Tolerance)) << page.name;
     }
 }
+
+// The soft keys with the names of a game pad's buttons beside their labels:
+// an Xbox pad's under the main window, a PlayStation pad's (the widest
+// names) under the open menu and in a message box.
+TEST_F(Screens, SoftKeysWithAPadsButtonNames) {
+    phone.screen().setPadButtonNames("Start", "B");
+    EXPECT_TRUE(matchesReference(phone.frame(), "pad_soft_keys", Tolerance));
+    phone.screen().setPadButtonNames("Options", QString::fromUtf8("\u25CB"));
+    phone.press(Qt::Key_F1);
+    EXPECT_TRUE(matchesReference(phone.frame(), "pad_soft_keys_menu", Tolerance));
+    phone.press(Qt::Key_F2);
+    ZMessageDlg box("Conversion", "Replace the existing output file?", ZMessageDlg::TypeYesNo, 0,
+                    w.window, "Replace", true, 0);
+    box.show();
+    EXPECT_TRUE(matchesReference(phone.frame(), "pad_soft_keys_box", Tolerance));
+}

@@ -12,6 +12,7 @@
 #include "ExpectedConnectionFailures.h"
 #include "OffscreenApp.h"
 #include "PhoneWindow.h"
+#include "PixelProbes.h"
 #include "QKeyEvent.h"
 #include "ZOptionsMenu.h"
 #include "ZStyle.h"
@@ -206,6 +207,45 @@ TEST(SoftKey, LabelsAreDrawnOnTheBar) {
     w.softKey->setText(ZSoftKey::RIGHT, "");
     EXPECT_EQ(whiteIn(120, 240), 0);
     EXPECT_GT(whiteIn(0, 120), 20);
+}
+
+// With a game pad in use, the name of the button behind each key sits in a
+// key cap at the bar's outer end, in the style's colours; a key without a
+// label gets none, and without a pad the bar is as before.
+TEST(SoftKey, PadButtonNamesAreDrawnAsKeyCapsBesideTheLabels) {
+    constexpr QRgb Cap = 0xff10e020u, CapText = 0xffe01090u;
+    OffscreenApp phone;
+    ZStyle style;
+    style.setColor(ZStyle::SoftKeyButton, QColor::fromRgba(Cap));
+    style.setColor(ZStyle::SoftKeyButtonText, QColor::fromRgba(CapText));
+    phone.app().setStyle(style);
+    SpyJournal rec;
+    PhoneWindow w(&rec);
+    const QRect bar = w.softKey->globalRect();
+    const QRect leftEnd(bar.x(), bar.y(), 60, bar.height());
+    const QRect rightEnd(bar.right() - 59, bar.y(), 60, bar.height());
+    const auto painted = [&](const QRect& r, QRgb colour) {
+        w.softKey->update();
+        return countColor(phone.frame(), r, colour);
+    };
+    EXPECT_EQ(painted(bar, Cap), 0) << "no pad";
+
+    phone.screen().setPadButtonNames("Start", "B");
+    EXPECT_GT(painted(leftEnd, Cap), 100);
+    EXPECT_GT(painted(leftEnd, CapText), 5);
+    EXPECT_GT(painted(rightEnd, Cap), 100);
+    EXPECT_GT(painted(rightEnd, CapText), 5);
+    // A longer name takes a wider cap.
+    const int start = painted(leftEnd, Cap);
+    phone.screen().setPadButtonNames("Options", "B");
+    EXPECT_GT(painted(leftEnd, Cap), start);
+
+    w.softKey->setText(ZSoftKey::RIGHT, "");
+    EXPECT_EQ(painted(rightEnd, Cap), 0) << "a key without a label";
+    EXPECT_GT(painted(leftEnd, Cap), 100);
+
+    phone.screen().setPadButtonNames("", "");
+    EXPECT_EQ(painted(bar, Cap), 0) << "the pad no longer in use";
 }
 
 // A bar given a new menu after every detach keeps the old ones as children

@@ -62,6 +62,12 @@ public:
     }
     bool textInput() const { return textInput_; }
     int textInputChanges() const { return textInputChanges_; }
+    // As though a game pad with buttons of these names were in use.
+    void setPadButtonNames(const QString& left, const QString& right) {
+        padNames_[LeftSoftKey] = left;
+        padNames_[RightSoftKey] = right;
+    }
+    QString padButtonName(SoftKey key) const override { return padNames_[key]; }
 #endif
 
 private:
@@ -78,6 +84,7 @@ private:
     QString status_;
     bool textInput_ = false;
     int textInputChanges_ = 0;
+    QString padNames_[2];
 #endif
 };
 

@@ -17,6 +17,7 @@
 #include "QPainter.h"
 #include "Qt.h"
 #include "StartWatchdog.h"
+#include "sdl/GamePads.h"
 #include "sdl/SurfaceCanvas.h"
 #include "sdl/WaylandCanvas.h"
 #include "sdl/WindowConnection.h"
@@ -206,8 +207,10 @@ Result<std::unique_ptr<SdlScreen>> SdlScreen::open(const QSize& size, const Opti
         return fail(why);
     }
     std::unique_ptr<SdlScreen> screen(new SdlScreen(window, size, nullptr));
+    screen->pads_ = std::make_unique<GamePads>(options.padDevices);
     screen->wayland_ = current == "wayland";
     screen->windowedSize_ = QSize(size.width() * scale, size.height() * scale);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");  // over an earlier screen's
     if (options.fullScreen) screen->applyFullScreen(true);
     Result<std::unique_ptr<WindowCanvas>> canvas = std::unique_ptr<WindowCanvas>();
     if (options.canvas)
@@ -236,6 +239,8 @@ Result<std::unique_ptr<SdlScreen>> SdlScreen::open(const QSize& size, const Opti
     else
         SDL_StartTextInput();
     screen->canvas_ = std::move(canvas).value();
+    // Without SDL's game controllers the window works all the same.
+    screen->pads_->start();
     return screen;
 }
 
@@ -247,6 +252,7 @@ SdlScreen::SdlScreen(SDL_Window* window, const QSize& size, std::unique_ptr<Wind
       connection_(windowConnection(window)) {}
 
 SdlScreen::~SdlScreen() {
+    pads_.reset();
     canvas_.reset();  // its buffers belong to the window
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -268,7 +274,13 @@ void SdlScreen::setFullScreen(bool on) {
     if (shown_) repaint();
 }
 
+void SdlScreen::setPadSettings(const PadSettings& settings) { pads_->setSettings(settings); }
+
+QString SdlScreen::padButtonName(SoftKey key) const { return pads_->buttonName(key); }
+
 void SdlScreen::applyFullScreen(bool on) {
+    // Full screen, pads count without the keyboard focus (see the header).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, on ? "1" : "0");
     if (on) {
         int display = SDL_GetWindowDisplayIndex(window_);
         SDL_Rect bounds;
@@ -439,8 +451,13 @@ void SdlScreen::present(const QImage& frame, const QRect& dirty) {
 
 bool SdlScreen::pump(std::vector<InputEvent>& out) {
     const size_t before = out.size();
+    const QString names[2] = {pads_->buttonName(LeftSoftKey), pads_->buttonName(RightSoftKey)};
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate(&e, out);
+    pads_->repeat(SDL_GetTicks64(), out);
+    // The soft-key bar shows other names (or none): drawn again.
+    if (pads_->buttonName(LeftSoftKey) != names[0] || pads_->buttonName(RightSoftKey) != names[1])
+        out.push_back(InputEvent::of(InputEvent::Expose));
     return out.size() > before;
 }
 
@@ -451,29 +468,52 @@ void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>&
     // wake descriptor are watched together instead.
     if (!failure().isEmpty()) return;
     const Uint64 start = SDL_GetTicks64();
+    std::vector<pollfd> fds;
     for (;;) {
         // Pumping also answers the window manager and redraws an uncovered
         // window, whether or not input is taken.
         if (pump(out) || readable(wakeFd) || !failure().isEmpty()) return;
+#ifdef PHONETK_TEST_BUILD
+        if (!steps_.empty() && timeoutMs != 0) {
+            auto step = std::move(steps_.front());
+            steps_.pop_front();
+            step();
+            pump(out);
+            return;  // a step ran; let the loop take another turn
+        }
+#endif
         int wait = -1;
+        const Uint64 now = SDL_GetTicks64();
         if (timeoutMs >= 0) {
-            const Uint64 spent = SDL_GetTicks64() - start;
+            const Uint64 spent = now - start;
             if (spent >= static_cast<Uint64>(timeoutMs)) return;
             wait = timeoutMs - static_cast<int>(spent);
         }
-        // Where the connection is unknown, and on Wayland while a key is
-        // held (SDL makes its repeats when pumped), in short slices.
-        if ((connection_ < 0 || (wayland_ && keyHeld_)) && (wait < 0 || wait > 10)) wait = 10;
-        pollfd fds[2] = {{connection_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, wait) < 0 && errno == EINTR) {
+        // A held pad direction: until its next repeat.
+        if (const int repeat = pads_->untilRepeat(now); repeat >= 0 && (wait < 0 || repeat < wait))
+            wait = repeat;
+        fds.assign({{connection_, POLLIN, 0}, {wakeFd, POLLIN, 0}});
+        const bool padsWake = pads_->watch(fds);
+        // Where the connection is unknown, on Wayland while a key is held
+        // (SDL makes its repeats when pumped), and while a pad that cannot
+        // wake the wait is open, in short slices.
+        if ((connection_ < 0 || (wayland_ && keyHeld_) || !padsWake) && (wait < 0 || wait > 10))
+            wait = 10;
+#ifdef PHONETK_TEST_BUILD
+        ++sleeps_;
+#endif
+        const int ready = poll(fds.data(), fds.size(), wait);
+        if (ready < 0 && errno == EINTR) {
             pump(out);
             return;  // a signal: the loop looks at its wake descriptor
         }
+        if (ready > 0) pads_->drain(fds, 2);
     }
 }
 
 void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    if (pads_->translate(e, out)) return;
     switch (e.type) {
         case SDL_QUIT: {
             // A compositor that went away looks like a closed window to SDL.
@@ -493,10 +533,13 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             // text, it is withdrawn at once (both go out together).
             if (wayland_ && !textInput_ && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 applyTextInput();
+            // Pads do not count meanwhile: a held direction stops repeating.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !fullScreen()) pads_->letGo(out);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             keyHeld_ = e.type == SDL_KEYDOWN;
+            if (e.type == SDL_KEYDOWN) pads_->otherInput();
             // Keys that type text arrive as SDL_TEXTINPUT; here only the others.
             const int key = specialKey(e.key.keysym.sym);
             if (!key) break;
@@ -508,6 +551,7 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             break;
         }
         case SDL_TEXTINPUT: {
+            pads_->otherInput();
             const QString text = QString::fromUtf8(e.text.text);
             for (int i = 0; i < text.length(); ++i) {
                 const QString ch = text.mid(i, 1);
@@ -523,6 +567,7 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
             const QPoint p((e.button.x - placed_.x()) * size_.width() / placed_.width(),
                            (e.button.y - placed_.y()) * size_.height() / placed_.height());
             if (p.x() < 0 || p.y() < 0 || p.x() >= size_.width() || p.y() >= size_.height()) break;
+            pads_->otherInput();
             const int button = e.button.button == SDL_BUTTON_LEFT    ? Qt::LeftButton
                                : e.button.button == SDL_BUTTON_RIGHT ? Qt::RightButton
                                                                      : Qt::MidButton;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,10 @@ struct SDL_Surface;
 
 namespace phonetk {
 
-// The phone screen in a desktop window, with keyboard and mouse input.
+class GamePads;
+
+// The phone screen in a desktop window, with keyboard, mouse and game pad
+// input.
 //
 // The window opens at an integer scale: by default 2, or the largest that
 // fits the display's usable area when 2 does not; QWS_SCALE (1 to 4) asks
@@ -30,7 +34,13 @@ namespace phonetk {
 // shows nothing more.
 //
 // Waiting for input watches the display connection and the wake descriptor
-// together, so nothing needs a wake-up message from SDL.
+// together, so nothing needs a wake-up message from SDL; game pads add their
+// device nodes and the descriptors that tell of pads plugged in (GamePads).
+// While a pad's direction is held, the wait lasts until its next repeat.
+//
+// Game pads count only while the window has the input focus, as the keyboard
+// does; full screen (a handheld's or a TV box's only window, which may get no
+// keyboard focus where there is no keyboard) always.
 class SdlScreen : public Screen {
 public:
     struct Options {
@@ -42,6 +52,9 @@ public:
         // Makes the canvas instead of the driver's own (tests: a canvas
         // that fails on purpose).
         std::function<Result<std::unique_ptr<WindowCanvas>>(SDL_Window*)> canvas;
+        // The folder where game pads' device nodes appear (tests: one of
+        // their own).
+        std::string padDevices = "/dev/input";
     };
 
     // Opens the window; fails with a one-line reason when it cannot show
@@ -66,6 +79,8 @@ public:
     // on-screen keyboard) only while on; typed characters arrive either way.
     // Elsewhere the text input is always on.
     void setTextInput(bool on) override;
+    void setPadSettings(const PadSettings& settings) override;
+    QString padButtonName(SoftKey key) const override;
 
     // The scale for QWS_SCALE's value (null or empty: not set) and a phone
     // screen of phone pixels on a display whose usable area is usable. note
@@ -79,6 +94,18 @@ public:
     // The height of the status line in a full screen window of height
     // pixels, and the size of its letters.
     static int statusLineHeight(int height);
+
+#ifdef PHONETK_TEST_BUILD
+    // Runs step when the application waits for input and none has come
+    // (not while it is busy), then lets the loop take a turn: tests press a
+    // virtual pad's buttons between turns (a virtual joystick exists only in
+    // the process that made it). Steps run in order, one a wait.
+    void whenIdle(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    bool hasPendingSteps() const { return !steps_.empty(); }
+    GamePads& padsForTests() { return *pads_; }
+    // How often a wait has slept (polled) so far.
+    long sleepsForTests() const { return sleeps_; }
+#endif
 
 private:
     SdlScreen(SDL_Window* window, const QSize& size, std::unique_ptr<WindowCanvas> canvas);
@@ -114,6 +141,11 @@ private:
     bool wayland_ = false;
     bool keyHeld_ = false;    // on Wayland, SDL repeats a held key itself while pumping
     bool textInput_ = false;  // on Wayland: whether a field that takes text has the focus
+    std::unique_ptr<GamePads> pads_;
+#ifdef PHONETK_TEST_BUILD
+    std::deque<std::function<void()>> steps_;
+    long sleeps_ = 0;
+#endif
 };
 
 }  // namespace phonetk

@@ -1,0 +1,305 @@
+// Trivane driven by a game pad from start to end, as a user with only a pad
+// (a handheld, a TV box) does it: Trivane in this process on the window
+// screen over a private X server, a virtual pad (SDL's virtual joystick,
+// which exists only in the process that made it) pressed between the
+// loop's turns. Start opens the menu, the d-pad and A choose Open and walk
+// the browser from "/" to the clip, Start accepts; Save as... walks to a
+// folder; Encode > MP4 gives a real MP4 (the launcher over the system
+// ffmpeg, checked with ffprobe); a second conversion, made to go at the
+// clip's own pace, is stopped with B half-way.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PictureCompare.h"
+#include "PrivateXServer.h"
+#include "QEvent.h"
+#include "Sandbox.h"
+#include "VirtualPad.h"
+#include "ZApplication.h"
+#include "ZFileBrowser.h"
+#include "ZMessageDlg.h"
+#include "ZProgressDlg.h"
+#include "sdl/SdlScreen.h"
+#include "zgui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+FileBrowser* findBrowser(QObject* o) {
+    if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
+    for (QObject* c : o->children())
+        if (FileBrowser* b = findBrowser(c)) return b;
+    return nullptr;
+}
+
+// Sees the paints of the progress view and, the first time it shows at
+// least 5 % done, runs act() (inside the wait for the converter).
+class HalfWay : public QObject {
+public:
+    std::function<void()> act;
+    bool acted = false;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (acted || !act || e->type() != QEvent::Paint || !o->isWidgetType()) return false;
+        QWidget* window = static_cast<QWidget*>(o)->topLevelWidget();
+        if (!window || !window->inherits("ZProgressDlg")) return false;
+        const std::string percent = static_cast<ZProgressDlg*>(window)->percentText().utf8();
+        if (!percent.empty() && std::atoi(percent.c_str()) >= 5) {
+            acted = true;
+            act();
+        }
+        return false;
+    }
+};
+
+class PadRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
+        if (access("/usr/bin/ffmpeg", X_OK) != 0 || access("/usr/bin/ffprobe", X_OK) != 0)
+            GTEST_SKIP() << "no system ffmpeg";
+        media = fs::canonical(box.path()).string() + "/media";
+        fs::create_directories(media + "/out");
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i "
+                               "testsrc=size=160x120:rate=15:duration=8 -f lavfi -i "
+                               "sine=duration=8 -c:v mpeg4 -c:a mp2 " +
+                               quoted(media + "/clip.avi"))
+                                  .c_str()),
+                  0);
+        fs::create_directory_symlink(std::string(ART_DIR) + "/img", box.file("img"));
+        setenv("PHONETK_RESOURCES", (std::string(ART_DIR) + "/res").c_str(), 1);
+        fs::copy_file(TRIVANE_FFMPEG_LAUNCHER, box.file("ffmpeg"));
+        box.write("paced-ffmpeg", "#!/bin/sh\nexec /usr/bin/ffmpeg -nostats -re \"$@\"\n", 0755);
+        setenv("TRIVANE_SYSTEM_FFMPEG", "/usr/bin/ffmpeg", 1);
+        box.write("Trivane.cfg",
+                  "[CONFIG]\nINSTALLED = yes\n[PAD]\nCONFIRM = south\nBUTTON_NAMES = auto\n");
+        setenv("DISPLAY", x.display().c_str(), 1);
+        setenv("QWS_DISPLAY", "sdl", 1);
+        unsetenv("QWS_FULLSCREEN");
+        unsetenv("QWS_SCALE");
+        program = box.file("trivane");
+        argv[0] = program.data();
+        app = std::make_unique<ZApplication>(argc, argv);
+        ASSERT_STREQ(app->screen()->name(), "sdl");
+        screen = static_cast<phonetk::SdlScreen*>(app->screen());
+        gui = new ZGui(nullptr, nullptr, 0);
+        app->installEventFilter(&halfWay);
+        pad = std::make_unique<VirtualPad>(0x054c, 0x05c4);  // a PlayStation 4 pad
+        ASSERT_TRUE(pad->attached()) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (app) app->removeEventFilter(&halfWay);
+        delete gui;
+        pad.reset();
+        app.reset();
+        unsetenv("QWS_DISPLAY");
+        unsetenv("TRIVANE_SYSTEM_FFMPEG");
+    }
+
+    // The road: steps run one at an idle moment of the loop, in order; a
+    // step may put more steps at the front (to walk to a row it finds).
+    void step(std::function<void()> fn) { road.push_back(std::move(fn)); }
+    void now(std::vector<std::function<void()>> fns) {
+        road.insert(road.begin(), fns.begin(), fns.end());
+    }
+    // A press and a release, at two idle moments: the pad's state reaches
+    // SDL only when the screen pumps it.
+    std::vector<std::function<void()>> tapping(SDL_GameControllerButton b) {
+        return {[this, b] { pad->button(b, true); }, [this, b] { pad->button(b, false); }};
+    }
+    void tap(SDL_GameControllerButton b) {
+        for (auto& fn : tapping(b)) step(std::move(fn));
+    }
+    void taps(std::initializer_list<SDL_GameControllerButton> buttons) {
+        for (auto b : buttons) tap(b);
+    }
+    // In the active window's browser, the d-pad to the row named name, then
+    // A to choose it.
+    void choose(const std::string& name) {
+        step([this, name] {
+            QWidget* w = app->activeWindow();
+            FileBrowser* b = w ? findBrowser(w) : nullptr;
+            ASSERT_NE(b, nullptr) << "no browser in the active window";
+            int target = -1;
+            for (int i = 0; i < b->count(); ++i)
+                if (b->entryName(i).utf8() == name) target = i;
+            ASSERT_GE(target, 0) << name << " is not listed in " << b->basePath.utf8();
+            std::vector<std::function<void()>> moves;
+            int at = b->currentItem();
+            if (at < 0) {  // with nothing highlighted the first Down lands on the top row
+                moves = tapping(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                at = 0;
+            }
+            for (; at != target; at += at < target ? 1 : -1)
+                for (auto& fn : tapping(at < target ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
+                                                    : SDL_CONTROLLER_BUTTON_DPAD_UP))
+                    moves.push_back(std::move(fn));
+            for (auto& fn : tapping(SDL_CONTROLLER_BUTTON_A)) moves.push_back(std::move(fn));
+            now(std::move(moves));
+        });
+    }
+    void walkTo(const std::string& absolutePath) {
+        for (const auto& part : fs::path(absolutePath).relative_path()) choose(part.string());
+    }
+    // TODO(character picker): the name is typed on the keyboard for now.
+    // Once Select on the name field opens the character picker, the pad
+    // enters it here instead.
+    void typeName(const std::string& name) {
+        step([name] {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            std::snprintf(e.text.text, sizeof e.text.text, "%s", name.c_str());
+            SDL_PushEvent(&e);
+        });
+    }
+    void saveAs(const std::string& name) {
+        taps({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+              SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A});
+        step([this] { EXPECT_EQ(activeWindow(), "ZFileSaveDialog"); });
+        tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // from the name field to the list
+        walkTo(media + "/out");
+        tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // back to the name field
+        typeName(name);
+        tap(SDL_CONTROLLER_BUTTON_START);  // Accept
+        step([this, name] { EXPECT_EQ(boxText(), media + "/out/" + name); });
+        tap(SDL_CONTROLLER_BUTTON_A);  // closes the confirmation
+    }
+    // Plays the road; the window needs the input focus before pads count.
+    void run() {
+        step([this] { app->quit(); });
+        const std::function<void()> next = [this, &next] {
+            if (road.empty()) return;
+            auto fn = std::move(road.front());
+            road.pop_front();
+            fn();
+            screen->whenIdle(next);
+        };
+        for (int i = 0; i < 500 && !SDL_GetKeyboardFocus(); ++i) {
+            app->processEvents();
+            SDL_Delay(5);
+        }
+        ASSERT_NE(SDL_GetKeyboardFocus(), nullptr) << "the window never got the input focus";
+        screen->whenIdle(next);
+        app->exec();
+        EXPECT_TRUE(road.empty()) << road.size() << " steps left";
+    }
+
+    std::string activeWindow() const {
+        QWidget* w = app->activeWindow();
+        return w ? w->className() : "";
+    }
+    std::string boxText() const {
+        QWidget* w = app->activeWindow();
+        if (!w || !w->inherits("ZMessageDlg")) return "(no box: " + activeWindow() + ")";
+        return static_cast<ZMessageDlg*>(w)->text().utf8();
+    }
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(media + "/out"))
+            if (e.path().filename().string().find(".trivane-") != std::string::npos)
+                found.push_back(e.path().filename().string());
+        return found;
+    }
+
+    PrivateXServer x;
+    Sandbox box;
+    std::string media;
+    std::string program;
+    int argc = 1;
+    char* argv[2] = {};
+    std::unique_ptr<ZApplication> app;
+    phonetk::SdlScreen* screen = nullptr;
+    ZGui* gui = nullptr;
+    std::unique_ptr<VirtualPad> pad;
+    HalfWay halfWay;
+    std::deque<std::function<void()>> road;
+};
+
+}  // namespace
+
+TEST_F(PadRoad, OpenSaveEncodeAndCancelWithThePadAlone) {
+    // Start: the options menu, the pad's button names on the soft keys.
+    tap(SDL_CONTROLLER_BUTTON_START);
+    step([this] {
+        EXPECT_EQ(activeWindow(), "ZOptionsMenu");
+        EXPECT_EQ(screen->padButtonName(phonetk::Screen::LeftSoftKey), "Options");
+        EXPECT_EQ(screen->padButtonName(phonetk::Screen::RightSoftKey).utf8(), "\u25CB");
+        app->flush();
+        EXPECT_TRUE(matchesReference(app->frame(), "pad_menu", 24));
+    });
+    // Open: walk from "/" to the clip, Start accepts it.
+    taps({SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A});
+    step([this] {
+        EXPECT_EQ(activeWindow(), "ZFileOpenDialog");
+        FileBrowser* b = findBrowser(app->activeWindow());
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->basePath, "/");
+    });
+    walkTo(media);
+    step([this] { EXPECT_EQ(activeWindow(), "ZFileOpenDialog"); });
+    // highlight the clip (choosing a file does nothing more), then Accept
+    choose("clip.avi");
+    tap(SDL_CONTROLLER_BUTTON_START);
+    step([this] { EXPECT_EQ(boxText(), media + "/clip.avi"); });
+    tap(SDL_CONTROLLER_BUTTON_A);
+
+    saveAs("pad road.mp4");
+    // Encode > MP4 (the video formats open on it): it runs to its end.
+    taps({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_A});
+    step([this] {
+        EXPECT_EQ(activeWindow(), "ZGui");
+        EXPECT_TRUE(fs::exists(media + "/out/pad road.mp4"));
+        EXPECT_FALSE(halfWay.acted);
+    });
+
+    // The second conversion goes at the clip's pace; B stops it half-way.
+    step([this] {
+        setenv("TRIVANE_SYSTEM_FFMPEG", box.file("paced-ffmpeg").c_str(), 1);
+        halfWay.act = [this] { pad->button(SDL_CONTROLLER_BUTTON_B, true); };
+    });
+    saveAs("stopped.mp4");
+    taps({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_A});
+    step([this] {
+        EXPECT_TRUE(halfWay.acted) << "the progress never showed 5 %";
+        EXPECT_EQ(boxText(), "Conversion stopped.");
+        pad->button(SDL_CONTROLLER_BUTTON_B, false);
+    });
+    tap(SDL_CONTROLLER_BUTTON_A);
+    step([this] { EXPECT_EQ(activeWindow(), "ZGui"); });
+    run();
+
+    EXPECT_EQ(gui->forTests().inputFile.utf8(), media + "/clip.avi");
+    const std::string result = media + "/out/pad road.mp4";
+    EXPECT_EQ(output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                     quoted(result) + " 2>/dev/null | cut -d, -f1 | grep . | sort"),
+              "ac3\nmpeg4\n");
+    EXPECT_EQ(output("ffprobe -v error -select_streams v -show_entries stream=width,height "
+                     "-of csv=p=0 " +
+                     quoted(result) + " 2>/dev/null"),
+              "320,240\n");
+    EXPECT_FALSE(fs::exists(media + "/out/stopped.mp4"));
+    EXPECT_TRUE(temporaries().empty());
+}
