@@ -4,8 +4,9 @@
 // which exists only in the process that made it) pressed between the
 // loop's turns. Start opens the menu, the d-pad and A choose Open and walk
 // the browser from "/" to the clip, Start accepts; Save as... walks to a
-// folder; Encode > MP4 gives a real MP4 (the launcher over the system
-// ffmpeg, checked with ffprobe); a second conversion, made to go at the
+// folder and enters the name in the character picker (A on the name field,
+// the d-pad to each character, A to type it, Start when done); Encode > MP4 gives a real MP4 (the
+// launcher over the system ffmpeg, checked with ffprobe); a second conversion, made to go at the
 // clip's own pace, is stopped with B half-way.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,10 @@
 #include "Sandbox.h"
 #include "VirtualPad.h"
 #include "ZApplication.h"
+#include "ZCharacterPicker.h"
 #include "ZFileBrowser.h"
 #include "ZMessageDlg.h"
+#include "ZMultiLineEdit.h"
 #include "ZProgressDlg.h"
 #include "sdl/SdlScreen.h"
 #include "zgui.h"
@@ -47,6 +50,13 @@ std::string output(const std::string& command) {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+ZMultiLineEdit* findField(QObject* o) {
+    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
+    for (QObject* c : o->children())
+        if (ZMultiLineEdit* f = findField(c)) return f;
+    return nullptr;
+}
 
 FileBrowser* findBrowser(QObject* o) {
     if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
@@ -164,16 +174,66 @@ protected:
     void walkTo(const std::string& absolutePath) {
         for (const auto& part : fs::path(absolutePath).relative_path()) choose(part.string());
     }
-    // TODO(character picker): the name is typed on the keyboard for now.
-    // Once Select on the name field opens the character picker, the pad
-    // enters it here instead.
-    void typeName(const std::string& name) {
-        step([name] {
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            std::snprintf(e.text.text, sizeof e.text.text, "%s", name.c_str());
-            SDL_PushEvent(&e);
+    // Select on the name field opens the character picker; the d-pad walks
+    // to each character of name in turn (looking where the highlight is
+    // after every move) and A types it; Start is Done.
+    void enterName(const std::string& name) {
+        tap(SDL_CONTROLLER_BUTTON_A);
+        step([this] { ASSERT_EQ(activeWindow(), "ZCharacterPicker"); });
+        const QString text = QString::fromUtf8(name.c_str());
+        for (int i = 0; i < text.length(); ++i) moveTo(text.at(i));
+        tap(SDL_CONTROLLER_BUTTON_START);
+        step([this, name] {
+            EXPECT_EQ(activeWindow(), "ZFileSaveDialog");
+            ZMultiLineEdit* field = findField(app->activeWindow());
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text().utf8(), name);
         });
+    }
+    // The picker's cell for c: a character of one of its pages, or the
+    // Space action.
+    static std::pair<int, ZCharacterPicker::Cell> cellFor(char16_t c) {
+        using Cell = ZCharacterPicker::Cell;
+        if (c == u' ') return {-1, Cell{Cell::ActionKey, ZCharacterPicker::Space}};
+        for (int page = 0; page < ZCharacterPicker::PageCount; ++page) {
+            const QString chars = ZCharacterPicker::pageCharacters(page);
+            for (int i = 0; i < chars.length(); ++i)
+                if (chars.at(i) == c) return {page, Cell{Cell::Character, i}};
+        }
+        return {-1, Cell{}};
+    }
+    void moveTo(char16_t c) { step(walkingTo(c)); }
+    // One move towards c's cell, then the next, until A types it.
+    std::function<void()> walkingTo(char16_t c) {
+        return [this, c] {
+            using Cell = ZCharacterPicker::Cell;
+            QWidget* w = app->activeWindow();
+            ASSERT_TRUE(w && w->inherits("ZCharacterPicker")) << activeWindow();
+            auto* picker = static_cast<ZCharacterPicker*>(w);
+            const auto [page, target] = cellFor(c);
+            ASSERT_NE(target.kind, Cell::None) << "no cell for U+" << std::hex << int(c);
+            const Cell at = picker->current();
+            SDL_GameControllerButton move;
+            if (page >= 0 && page != picker->page()) {
+                // up to the row of pages, then across to the page
+                move = at.kind == Cell::Tab ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
+                                            : SDL_CONTROLLER_BUTTON_DPAD_UP;
+            } else if (at == target) {
+                move = SDL_CONTROLLER_BUTTON_A;
+            } else {
+                const QRect from = picker->cellRect(at), to = picker->cellRect(target);
+                if (from.y() != to.y())
+                    move = from.y() < to.y() ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
+                                             : SDL_CONTROLLER_BUTTON_DPAD_UP;
+                else
+                    move = from.x() < to.x() ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
+                                             : SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+            }
+            ASSERT_LT(++pickerMoves, 400) << "the highlight never reaches U+" << std::hex << int(c);
+            std::vector<std::function<void()>> moves = tapping(move);
+            if (move != SDL_CONTROLLER_BUTTON_A) moves.push_back(walkingTo(c));
+            now(std::move(moves));
+        };
     }
     void saveAs(const std::string& name) {
         taps({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
@@ -182,7 +242,7 @@ protected:
         tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // from the name field to the list
         walkTo(media + "/out");
         tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // back to the name field
-        typeName(name);
+        enterName(name);
         tap(SDL_CONTROLLER_BUTTON_START);  // Accept
         step([this, name] { EXPECT_EQ(boxText(), media + "/out/" + name); });
         tap(SDL_CONTROLLER_BUTTON_A);  // closes the confirmation
@@ -236,6 +296,7 @@ protected:
     std::unique_ptr<VirtualPad> pad;
     HalfWay halfWay;
     std::deque<std::function<void()>> road;
+    int pickerMoves = 0;
 };
 
 }  // namespace
@@ -266,12 +327,12 @@ TEST_F(PadRoad, OpenSaveEncodeAndCancelWithThePadAlone) {
     step([this] { EXPECT_EQ(boxText(), media + "/clip.avi"); });
     tap(SDL_CONTROLLER_BUTTON_A);
 
-    saveAs("pad road.mp4");
+    saveAs("Pad road (é)-1.mp4");
     // Encode > MP4 (the video formats open on it): it runs to its end.
     taps({SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_A});
     step([this] {
         EXPECT_EQ(activeWindow(), "ZGui");
-        EXPECT_TRUE(fs::exists(media + "/out/pad road.mp4"));
+        EXPECT_TRUE(fs::exists(media + "/out/Pad road (é)-1.mp4"));
         EXPECT_FALSE(halfWay.acted);
     });
 
@@ -292,7 +353,7 @@ TEST_F(PadRoad, OpenSaveEncodeAndCancelWithThePadAlone) {
     run();
 
     EXPECT_EQ(gui->forTests().inputFile.utf8(), media + "/clip.avi");
-    const std::string result = media + "/out/pad road.mp4";
+    const std::string result = media + "/out/Pad road (é)-1.mp4";
     EXPECT_EQ(output("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
                      quoted(result) + " 2>/dev/null | cut -d, -f1 | grep . | sort"),
               "ac3\nmpeg4\n");
