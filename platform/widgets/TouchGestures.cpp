@@ -67,7 +67,6 @@ void TouchGestures::moved(const QPoint& pos) {
         if (!beyondSlop(pos)) return;
         dragging_ = true;
         last_ = pos;
-        // Set before the event: a handler may take input of its own.
         scroller_ = startScroll(pos);
         return;
     }
