@@ -20,6 +20,7 @@ public:
         Show = 17,
         Hide = 18,
         Close = 19,
+        Scroll = 205,  // a drag on a touch screen (QScrollEvent)
         User = 1000,
     };
 

@@ -7,6 +7,7 @@
 #include "QMouseEvent.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "QScrollEvent.h"
 #include "ZListBoxItem.h"
 #include "ZStyle.h"
 
@@ -363,7 +364,32 @@ void ZListBox::mousePressEvent(QMouseEvent* e) {
     moveHighlight(row);
     // A slot of highlighted() may have removed the row, or the list.
     if (!scope.listAlive() || index(hit) < 0) return;
+    if (e->source() == QMouseEvent::FromTouch) {
+        // A tap chooses the row, as the select key does.
+        selected(index(hit));
+        return;
+    }
     if (auto* rowItem = dynamic_cast<ZListBoxItem*>(hit)) clicked(rowItem);
+}
+
+void ZListBox::scrollEvent(QScrollEvent* e) {
+    if (e->scrollState() == QScrollEvent::ScrollStarted) {
+        if (!showsIndicator()) {
+            e->ignore();  // every row is in view: nothing to scroll
+            return;
+        }
+        dragRest_ = 0;
+    }
+    e->accept();
+    // The rows follow the finger: down shows the rows above.
+    dragRest_ += e->delta().y();
+    const int h = itemHeight();
+    const int rows = (dragRest_ >= 0 ? dragRest_ + h / 2 : dragRest_ - h / 2) / h;
+    if (rows == 0) return;
+    const int old = top_;
+    setTopItem(top_ - rows);
+    // At either end the finger's way on is not kept: back is back at once.
+    dragRest_ = old - top_ == rows ? dragRest_ - rows * h : 0;
 }
 
 void ZListBox::highlighted(int index) {

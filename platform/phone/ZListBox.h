@@ -39,6 +39,16 @@ class ZListBoxItem;
 // of the user gives one "choose this row" notification, selected for the
 // select key and clicked for the pointer.
 //
+// Touch: a tap on a row (QMouseEvent::FromTouch) is the select key on that
+// row: it gives the list the focus, highlights the row (highlighted(int))
+// and emits selected(int), not clicked, so that one tap chooses, as a touch
+// user expects (the main window opens the row's dialog, the directory
+// browser enters the folder or picks the file). A vertical drag scrolls the
+// rows with the finger, a row for every row height it moves (the nearest
+// whole number of rows), within the first and last rows; it moves neither
+// the highlight nor the focus and chooses nothing. A list whose rows all
+// fit ignores drags (they go on to its parent).
+//
 // After clear() no row is highlighted until the user moves; the first Down
 // then highlights row 0 and emits highlighted(0). Inserting or removing
 // rows keeps the highlight on the same row; when the highlighted row itself
@@ -132,6 +142,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void scrollEvent(QScrollEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void focusInEvent(QEvent* e) override;
     void focusOutEvent(QEvent* e) override;
@@ -168,4 +179,5 @@ private:
     int notifying_ = 0;
     int current_ = -1;
     int top_ = 0;
+    int dragRest_ = 0;  // pixels a drag moved that no row has followed yet
 };

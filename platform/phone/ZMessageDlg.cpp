@@ -8,6 +8,7 @@
 #include "QMouseEvent.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "QScrollEvent.h"
 #include "TextLayout.h"
 #include "ZSoftKey.h"
 #include "ZStyle.h"
@@ -243,6 +244,34 @@ void ZMessageDlg::keyPressEvent(QKeyEvent* e) {
 void ZMessageDlg::mousePressEvent(QMouseEvent* e) {
     e->accept();
     const QRect keys(0, height() - keyBarHeight(), width(), keyBarHeight());
-    if (!keys.contains(e->pos())) return;
-    pressKey(e->x() < width() / 2);
+    if (keys.contains(e->pos())) {
+        pressKey(e->x() < width() / 2);
+        return;
+    }
+    if (e->source() == QMouseEvent::FromTouch && type_ == TypeConfirm && rect().contains(e->pos()))
+        pressKey(true);
+}
+
+void ZMessageDlg::scrollEvent(QScrollEvent* e) {
+    const int most = lineCount() - visibleLineCount();
+    if (e->scrollState() == QScrollEvent::ScrollStarted) {
+        if (most <= 0) {
+            e->ignore();  // everything is in view
+            return;
+        }
+        dragRest_ = 0;
+    }
+    e->accept();
+    // The lines follow the finger: up shows the ones below.
+    const int h = std::max(1, QFontMetrics(font()).lineSpacing());
+    dragRest_ += e->delta().y();
+    const int lines = (dragRest_ >= 0 ? dragRest_ + h / 2 : dragRest_ - h / 2) / h;
+    if (lines == 0) return;
+    const int to = std::clamp(firstLine_ - lines, 0, std::max(0, most));
+    // At either end the finger's way on is not kept: back is back at once.
+    dragRest_ = firstLine_ - to == lines ? dragRest_ - lines * h : 0;
+    if (to != firstLine_) {
+        firstLine_ = to;
+        update();
+    }
 }

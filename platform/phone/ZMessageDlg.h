@@ -24,7 +24,12 @@
 //   TypeYesNo     "Yes" "No"        Accepted              Rejected      Rejected
 //   TypeConfirm   "OK"              Accepted              Accepted      Rejected
 //
-// A mouse press on the left or right half of the key strip acts as F1 or F2.
+// A mouse press on the left or right half of the key strip acts as F1 or F2,
+// and so does a tap on a touch screen. A tap anywhere else on a TypeConfirm
+// box (one key, nothing to decide) closes it as its OK does; on the other
+// types only the keys answer. A vertical drag on a box whose text does not
+// fit scrolls the text with the finger, a line for every line's height it
+// moves; a drag answers nothing.
 class ZMessageDlg : public QDialog {
     Q_OBJECT
 public:
@@ -65,6 +70,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void scrollEvent(QScrollEvent* e) override;
 
 private:
     void pressKey(bool left);
@@ -80,4 +86,5 @@ private:
     int timeout_;
     QPixmap icon_;
     int firstLine_ = 0;
+    int dragRest_ = 0;  // pixels a drag moved that no line has followed yet
 };

@@ -14,9 +14,9 @@
 //
 // Left and Right switch to the previous and next page, wrapping round at
 // either end. They arrive here from the page when the page does not use
-// them (a ZListBox passes them on). After a switch by key or by a click on
-// a tab, the new page takes the focus if the old page (or a widget in it),
-// or the tab widget itself, had it; a page that takes no focus leaves it
+// them (a ZListBox passes them on). A click or a tap on a tab switches to
+// its page. After a switch by key or by a click on a tab, the new page takes the focus if the old
+// page (or a widget in it), or the tab widget itself, had it; a page that takes no focus leaves it
 // with the tab widget, so that Left and Right keep working.
 // currentChanged(QWidget*) carries the new page; it is emitted after the
 // switch, so currentPageIndex() already tells the new index.

@@ -10,6 +10,7 @@
 #include "QMouseEvent.h"
 #include "QPaintEvent.h"
 #include "QPainter.h"
+#include "QScrollEvent.h"
 #include "ZStyle.h"
 
 namespace {
@@ -241,6 +242,7 @@ int ZOptionsMenu::nextSelectable(int from, int step) const {
 void ZOptionsMenu::setCurrentItem(int index) {
     if (!selectable(index) || index == current_) return;
     current_ = index;
+    ensureVisible(index);
     update();
     emitHighlighted();
 }
@@ -249,6 +251,7 @@ void ZOptionsMenu::moveHighlight(int step) {
     const int next = nextSelectable(current_ < 0 ? (step > 0 ? -1 : 0) : current_, step);
     if (next < 0 || next == current_) return;
     current_ = next;
+    ensureVisible(next);
     update();
     emitHighlighted();
 }
@@ -335,6 +338,8 @@ void ZOptionsMenu::showAt(const QRect& g) {
     emitSignal(aboutToShowSignal);
     if (!self) return;
     setGeometry(g);
+    scroll_ = 0;
+    ensureVisible(current_);
     QWidget::show();
 }
 
@@ -429,6 +434,10 @@ void ZOptionsMenu::mousePressEvent(QMouseEvent* e) {
 
 void ZOptionsMenu::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
 
+void ZOptionsMenu::resizeEvent(QResizeEvent*) {
+    scroll_ = std::min(scroll_, maximumScrollOffset());
+}
+
 // ---- geometry and painting ----
 
 int ZOptionsMenu::itemHeight(const Item& item) const {
@@ -441,12 +450,52 @@ int ZOptionsMenu::itemHeight(const Item& item) const {
 QRect ZOptionsMenu::itemRect(int index) const {
     if (index < 0 || index >= count()) return QRect();
     const int border = style().pixelMetric(ZStyle::PM_MenuFrameWidth);
-    int y = border + style().pixelMetric(ZStyle::PM_MenuPadding);
+    int y = border + style().pixelMetric(ZStyle::PM_MenuPadding) - scroll_;
     for (int i = 0; i < index; ++i) y += itemHeight(items_[i]);
     return QRect(border, y, width() - 2 * border, itemHeight(items_[index]));
 }
 
+QRect ZOptionsMenu::itemArea() const {
+    const int border = style().pixelMetric(ZStyle::PM_MenuFrameWidth);
+    return rect().adjusted(border, border, -border, -border);
+}
+
+int ZOptionsMenu::maximumScrollOffset() const {
+    return std::max(0, sizeHint().height() - height());
+}
+
+void ZOptionsMenu::scrollTo(int offset) {
+    offset = std::clamp(offset, 0, maximumScrollOffset());
+    if (offset == scroll_) return;
+    scroll_ = offset;
+    update();
+}
+
+void ZOptionsMenu::ensureVisible(int index) {
+    const QRect r = itemRect(index);
+    // Inside the frame and the padding, so that the first and the last
+    // items come with the room the menu has around them.
+    const int padding = style().pixelMetric(ZStyle::PM_MenuPadding);
+    const QRect band = itemArea().adjusted(0, padding, 0, -padding);
+    if (r.isEmpty() || band.isEmpty()) return;
+    if (r.top() < band.top())
+        scrollTo(scroll_ - (band.top() - r.top()));
+    else if (r.bottom() > band.bottom())
+        scrollTo(scroll_ + std::min(r.bottom() - band.bottom(), r.top() - band.top()));
+}
+
+void ZOptionsMenu::scrollEvent(QScrollEvent* e) {
+    if (e->scrollState() == QScrollEvent::ScrollStarted && maximumScrollOffset() == 0) {
+        e->ignore();  // everything is in view
+        return;
+    }
+    e->accept();
+    // The items follow the finger: up shows the ones below.
+    scrollTo(scroll_ - e->delta().y());
+}
+
 int ZOptionsMenu::indexAt(const QPoint& pos) const {
+    if (!itemArea().contains(pos)) return -1;
     for (int i = 0; i < count(); ++i)
         if (itemRect(i).contains(pos)) return i;
     return -1;
@@ -493,9 +542,14 @@ void ZOptionsMenu::paintEvent(QPaintEvent* e) {
     const int hInset = st.pixelMetric(ZStyle::PM_MenuHighlightHInset);
     const int vInset = st.pixelMetric(ZStyle::PM_MenuHighlightVInset);
 
+    // Items scrolled partly out of view stop at the frame.
+    p.save();
+    const QPoint origin = p.origin();
+    p.setClipRect(itemArea().translated(origin.x(), origin.y()) & p.clipRect());
     for (int i = 0; i < count(); ++i) {
         const Item& it = items_[i];
         const QRect r = itemRect(i);
+        if (r.bottom() < 0 || r.top() >= height()) continue;
         if (it.separator) {
             const int y = r.y() + r.height() / 2;
             p.fillRect(QRect(r.x() + separatorInset, y, r.width() - 2 * separatorInset, 1),
@@ -529,6 +583,7 @@ void ZOptionsMenu::paintEvent(QPaintEvent* e) {
                            p.pen());
         }
     }
+    p.restore();
     p.setPen(st.color(ZStyle::Frame));
     for (int i = 0; i < border; ++i) p.drawRect(rect().adjusted(i, i, -i, -i));
 }

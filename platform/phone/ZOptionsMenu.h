@@ -29,6 +29,13 @@
 //                      that menu and choose there; on the soft-key bar under
 //                      the menus: the left half chooses, the right half
 //                      closes one level; anywhere else: close all menus
+//   tap                (touch) the same as a mouse press
+//   drag               (touch) scrolls a menu taller than its room, with the
+//                      finger, pixel by pixel; it chooses nothing
+//
+// A menu taller than the room it may take shows what fits, from its top;
+// the highlight moved by Up and Down is scrolled into view, and a drag
+// scrolls it. A menu that fits ignores drags.
 //
 // Choosing an item with a submenu opens the submenu. Choosing any other item
 // first closes all open menus and then invokes the slots bound to it with
@@ -111,8 +118,12 @@ public:
     // The first menu of the chain this menu belongs to (itself when a root).
     ZOptionsMenu* rootMenu();
 
-    // Where the item at index lies, in menu coordinates.
+    // Where the item at index lies, in menu coordinates (scrolled: out of
+    // the menu's area for an item out of view).
     QRect itemRect(int index) const;
+    // How far the items are scrolled up, in pixels, and how far they can be.
+    int scrollOffset() const { return scroll_; }
+    int maximumScrollOffset() const;
     QSize sizeHint() const override;
 
 protected:
@@ -120,6 +131,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void scrollEvent(QScrollEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     struct Item {
@@ -147,6 +160,11 @@ private:
     int textLeft() const;
     int itemHeight(const Item& item) const;
     int indexAt(const QPoint& pos) const;
+    // Where items show: inside the frame.
+    QRect itemArea() const;
+    void scrollTo(int offset);
+    // Scrolls as little as needed to show the item at index wholly.
+    void ensureVisible(int index);
     bool hasIcons() const;
     bool hasSubmenus() const;
     int freeId() const;
@@ -157,6 +175,7 @@ private:
     ZSkinService::WidgetClsID cls_;
     int spacing_;
     int current_ = -1;
+    int scroll_ = 0;  // pixels the items are scrolled up
     QPointer<ZOptionsMenu> parentMenu_;
     QPointer<ZOptionsMenu> child_;
 };

@@ -21,7 +21,8 @@ class ZOptionsMenu;
 //
 // Input: F1 and F2 presses arrive in keyPressEvent() (the phone window hands
 // them over); a key with neither a menu nor a slot leaves the press ignored.
-// A mouse press on the left or the right half of the bar acts as that key.
+// A mouse press or a tap on a touch screen on the left or the right half of
+// the bar acts as that key.
 //
 // With a game pad in use, the bar shows beside each label the name printed
 // on the pad's button behind the key (Screen::padButtonName: "Start", "B"),

@@ -13,6 +13,7 @@
 #include "QPainter.h"
 #include "QWidget.h"
 #include "Screen.h"
+#include "TouchGestures.h"
 
 using phonetk::InputEvent;
 using phonetk::Screen;
@@ -45,7 +46,8 @@ const QMetaObject* QApplication::staticMetaObject() {
     return &meta;
 }
 
-QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(argv) {
+QApplication::QApplication(int& argc, char** argv, Type)
+    : argc_(argc), argv_(argv), touch_(std::make_unique<phonetk::TouchGestures>()) {
     phonetk::Result<std::unique_ptr<Screen>> screen =
         Screen::create(QSize(PhoneScreenWidth, PhoneScreenHeight));
     if (screen)
@@ -56,7 +58,10 @@ QApplication::QApplication(int& argc, char** argv, Type) : argc_(argc), argv_(ar
 }
 
 QApplication::QApplication(int& argc, char** argv, std::unique_ptr<Screen> screen)
-    : argc_(argc), argv_(argv), screen_(std::move(screen)) {
+    : argc_(argc),
+      argv_(argv),
+      screen_(std::move(screen)),
+      touch_(std::make_unique<phonetk::TouchGestures>()) {
     start();
 }
 
@@ -292,8 +297,15 @@ void QApplication::deliver(const InputEvent& in) {
             sendEvent(target, &e);
             return;
         }
+        case InputEvent::MouseMove:
+            if (in.device == InputEvent::Touch) touch_->feed(in);
+            return;
         case InputEvent::MousePress:
         case InputEvent::MouseRelease: {
+            if (in.device == InputEvent::Touch) {
+                touch_->feed(in);
+                return;
+            }
             QWidget* window = activeWindow();
             if (!window) return;
             // Input belongs to the topmost window, also outside its area
@@ -319,7 +331,10 @@ void QApplication::processBusyTurn() {
         // Keys and clicks made meanwhile are dropped, not kept for later,
         // but for the window that takes input while busy.
         const bool taken = busyInput_ && busyInput_ == activeWindow();
-        if (e.type == InputEvent::Close || e.type == InputEvent::Expose || taken) deliver(e);
+        if (e.type == InputEvent::Close || e.type == InputEvent::Expose || taken)
+            deliver(e);
+        else if (e.device == InputEvent::Touch)
+            touch_->reset();  // the rest of a dropped touch must not tap or drag
     }
     paint();
 }

@@ -17,7 +17,8 @@
 class QWidget;
 namespace phonetk {
 class Screen;
-}
+class TouchGestures;
+}  // namespace phonetk
 
 // The GUI application: the screen, the stack of windows, painting and input.
 //
@@ -32,10 +33,12 @@ class Screen;
 // Each turn of the event loop it paints what was marked with update() into
 // one frame, hands the frame to the screen, then waits for input and turns it
 // into events: keys for the focus widget of the topmost shown window, mouse
-// presses for the widget under the pointer. Filters installed on the
-// application see every event first. Before it waits, it tells the screen
-// whether the focus widget of the active window takes text
-// (QWidget::takesText), when that has changed since it last said so.
+// presses for the widget under the pointer. Touches (InputEvent::Touch) become
+// taps, a press and a release from QMouseEvent::FromTouch for the widget under
+// the finger, and drags, QScrollEvents for the widget that scrolls (see
+// TouchGestures). Filters installed on the application see every event first. Before it waits, it
+// tells the screen whether the focus widget of the active window takes text (QWidget::takesText),
+// when that has changed since it last said so.
 class QApplication : public QObject, private QEventLoop::Driver {
     Q_OBJECT
 public:
@@ -148,6 +151,7 @@ public:
     void markDirty(const QRect& screenRect);
 
 private:
+    friend class phonetk::TouchGestures;
     void processTurn(int timeoutMs) override;
     void processBusyTurn() override;
     void start();
@@ -169,8 +173,9 @@ private:
     std::vector<QWidget*> windows_;            // bottom to top
     std::deque<phonetk::InputEvent> pending_;  // input read but not yet delivered
     QWidget* mainWidget_ = nullptr;
-    int pauses_ = 0;               // ScreenPause objects alive
-    QPointer<QWidget> busyInput_;  // the window of the newest InputWhileBusy
+    int pauses_ = 0;                                 // ScreenPause objects alive
+    QPointer<QWidget> busyInput_;                    // the window of the newest InputWhileBusy
+    std::unique_ptr<phonetk::TouchGestures> touch_;  // the finger on a touch screen
 #ifdef PHONETK_TEST_BUILD
     bool framePresented_ = false;
 #endif

@@ -9,6 +9,7 @@
 #include "QPaintEvent.h"
 #include "QPainter.h"
 #include "QResizeEvent.h"
+#include "QScrollEvent.h"
 #include "ZStyle.h"
 
 const QMetaObject* QWidget::staticMetaObject() {
@@ -269,6 +270,9 @@ bool QWidget::event(QEvent* e) {
         case QEvent::MouseButtonRelease:
             mouseReleaseEvent(static_cast<QMouseEvent*>(e));
             return true;
+        case QEvent::Scroll:
+            scrollEvent(static_cast<QScrollEvent*>(e));
+            return true;
         case QEvent::FocusIn:
             focusInEvent(e);
             return true;
@@ -296,6 +300,7 @@ void QWidget::keyPressEvent(QKeyEvent* e) { e->ignore(); }
 void QWidget::keyReleaseEvent(QKeyEvent* e) { e->ignore(); }
 void QWidget::mousePressEvent(QMouseEvent* e) { e->ignore(); }
 void QWidget::mouseReleaseEvent(QMouseEvent* e) { e->ignore(); }
+void QWidget::scrollEvent(QScrollEvent* e) { e->ignore(); }
 
 void QWidget::paintInto(QPainter& painter, const QRect& dirtyLocal) {
     if (hasBackground_) painter.fillRect(rect(), background_);

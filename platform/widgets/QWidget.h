@@ -15,6 +15,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QPainter;
 class QResizeEvent;
+class QScrollEvent;
 class ZStyle;
 
 // A rectangle on the screen that paints itself and takes input.
@@ -27,7 +28,10 @@ class ZStyle;
 // Key events go to the focus widget of the active window; a widget that
 // ignores one (the default keyPressEvent does) passes it to its parent, up to
 // the window. Mouse presses go to the deepest visible child under the pointer
-// and travel up the same way.
+// and travel up the same way; so do taps on a touch screen, as a press and a
+// release from QMouseEvent::FromTouch. A drag on a touch screen starts with a
+// QScrollEvent to the widget under the finger, which travels up until a
+// widget that scrolls accepts it (the default scrollEvent ignores it).
 //
 // update() only marks an area; the application paints everything marked once
 // per turn of the event loop, bottom window first, parents before children.
@@ -142,6 +146,9 @@ protected:
     virtual void keyReleaseEvent(QKeyEvent* e);
     virtual void mousePressEvent(QMouseEvent* e);
     virtual void mouseReleaseEvent(QMouseEvent* e);
+    // A drag on a touch screen (see QScrollEvent); accept ScrollStarted to
+    // get the rest of the drag.
+    virtual void scrollEvent(QScrollEvent* e);
     virtual void focusInEvent(QEvent*) {}
     virtual void focusOutEvent(QEvent*) {}
     virtual void resizeEvent(QResizeEvent*) {}

@@ -70,6 +70,7 @@ ZStyle::ZStyle() {
     m[PM_LayoutSpacing] = 6;
     m[PM_DialogWidth] = 200;
     m[PM_DialogHeight] = 120;
+    m[PM_TouchTapSlop] = 6;
 
     auto& c = colors_;
     c[Desktop] = QColor(0, 0, 0);

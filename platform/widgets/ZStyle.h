@@ -101,6 +101,9 @@ public:
         // A dialog with no size hint opens this large.
         PM_DialogWidth,
         PM_DialogHeight,
+        // Touch: how far (in phone pixels) a finger may move between touching
+        // and lifting for a tap; further is a drag (QScrollEvent).
+        PM_TouchTapSlop,
         MetricCount
     };
 

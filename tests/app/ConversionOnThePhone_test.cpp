@@ -166,6 +166,7 @@ TEST_F(OnThePhone, CancelHalfWayLeavesNothingAndTrivaneGoesOn) {
         {"right soft key", [](OffscreenScreen& s) { s.postKey(Qt::Key_F2); }},
         {"Escape", [](OffscreenScreen& s) { s.postKey(Qt::Key_Escape); }},
         {"click on Cancel", [](OffscreenScreen& s) { s.postClick(QPoint(210, 310)); }},
+        {"tap on Cancel", [](OffscreenScreen& s) { s.postTap(QPoint(210, 310)); }},
     };
     for (const auto& way : ways) {
         paths("long.wav", std::string("out/") + way.name + ".ac3");

@@ -401,3 +401,41 @@ TEST_F(Browser, AClickedFolderIsListedAndLaterSlotsStillReadTheClickedRow) {
     EXPECT_EQ(laterSaw, root + "/inner");
     EXPECT_FALSE(laterFoundItInList);
 }
+
+TEST_F(Browser, TapsWalkInAndOutAndPickAFileAndADragOverKeyedRowsPicksNothing) {
+    dir("inner/deeper");
+    for (int i = 0; i < 40; ++i) file("inner/clip" + std::to_string(10 + i) + ".avi");
+    browser->setDir(QString::fromLatin1(root.c_str()));
+    app->app().flush();
+    const auto tap = [&](const std::string& name) {
+        const int r = row(name);
+        ASSERT_GE(r, 0) << name;
+        const QRect shown = browser->itemRect(r);
+        ASSERT_FALSE(shown.isEmpty()) << name << " is out of view";
+        app->tap(browser->mapToGlobal(shown.center()));
+    };
+    // One tap enters a folder, one goes up.
+    tap("inner");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+    tap("deeper");
+    tap("..");
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+    ASSERT_EQ(browser->count(), 42);
+
+    // A drag up the listing: the rows follow, nothing is highlighted or picked.
+    said.clear();
+    const QPoint start = browser->mapToGlobal(browser->itemRect(6).center());
+    const int h = browser->itemRect(0).height();
+    app->drag(start, start - QPoint(0, 5 * h));
+    EXPECT_EQ(browser->topItem(), 5);
+    EXPECT_EQ(browser->currentItem(), -1);
+    EXPECT_EQ(browser->fileName, "");
+    EXPECT_TRUE(said.empty());
+    // The file now under the finger is picked by a tap, and stays picked.
+    const std::string clip = "clip" + std::to_string(10 + 8) + ".avi";  // row 10
+    ASSERT_EQ(row(clip), 10);
+    tap(clip);
+    EXPECT_EQ(std::string(browser->fileName.latin1()), root + "/inner/" + clip);
+    EXPECT_EQ(said, (Texts{"picked " + root + "/inner/" + clip, "file"}));
+    EXPECT_EQ(std::string(browser->basePath.latin1()), root + "/inner");
+}

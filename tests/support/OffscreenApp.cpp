@@ -56,6 +56,21 @@ void OffscreenApp::click(const QPoint& screenPos) {
     app_->processEvents();
 }
 
+void OffscreenApp::tap(const QPoint& screenPos) {
+    screen().postTap(screenPos);
+    app_->processEvents();
+}
+
+void OffscreenApp::drag(const QPoint& from, const QPoint& to) {
+    screen().postDrag(from, to);
+    app_->processEvents();
+}
+
+void OffscreenApp::touch(InputEvent::Type type, const QPoint& screenPos) {
+    screen().post(InputEvent::touch(type, screenPos));
+    app_->processEvents();
+}
+
 const QImage& OffscreenApp::frame() {
     app_->flush();
     return app_->frame();

@@ -37,6 +37,12 @@ public:
     void hold(int key, int repeats);
     void type(const QString& text);
     void click(const QPoint& screenPos);
+    // A finger on a touch screen: a tap, and a drag from one place to
+    // another in the offscreen screen's steps; each runs one turn.
+    void tap(const QPoint& screenPos);
+    void drag(const QPoint& from, const QPoint& to);
+    // One touch (InputEvent::MousePress, MouseMove or MouseRelease), one turn.
+    void touch(InputEvent::Type type, const QPoint& screenPos);
     // Paints what is pending and returns the frame.
     const QImage& frame();
 
@@ -68,6 +74,9 @@ protected:
     void press(int key) { app_->press(key); }
     void hold(int key, int repeats) { app_->hold(key, repeats); }
     void click(const QPoint& screenPos) { app_->click(screenPos); }
+    void tap(const QPoint& screenPos) { app_->tap(screenPos); }
+    void drag(const QPoint& from, const QPoint& to) { app_->drag(from, to); }
+    void touch(InputEvent::Type type, const QPoint& screenPos) { app_->touch(type, screenPos); }
     const QImage& frame() { return app_->frame(); }
 
 private:

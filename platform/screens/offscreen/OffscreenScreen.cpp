@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +40,23 @@ void OffscreenScreen::postText(const QString& text) {
 void OffscreenScreen::postClick(const QPoint& pos) {
     queue_.push_back(InputEvent::mouse(InputEvent::MousePress, pos, Qt::LeftButton));
     queue_.push_back(InputEvent::mouse(InputEvent::MouseRelease, pos, Qt::LeftButton));
+}
+
+void OffscreenScreen::postTap(const QPoint& pos) {
+    queue_.push_back(InputEvent::touch(InputEvent::MousePress, pos));
+    queue_.push_back(InputEvent::touch(InputEvent::MouseRelease, pos));
+}
+
+void OffscreenScreen::postDrag(const QPoint& from, const QPoint& to) {
+    queue_.push_back(InputEvent::touch(InputEvent::MousePress, from));
+    const QPoint way = to - from;
+    const int longest = std::max(std::abs(way.x()), std::abs(way.y()));
+    const int steps = std::max(1, (longest + DragStep - 1) / DragStep);
+    for (int i = 1; i <= steps; ++i)
+        queue_.push_back(InputEvent::touch(
+            InputEvent::MouseMove,
+            QPoint(from.x() + way.x() * i / steps, from.y() + way.y() * i / steps)));
+    queue_.push_back(InputEvent::touch(InputEvent::MouseRelease, to));
 }
 
 void OffscreenScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>& out) {
@@ -93,6 +112,21 @@ bool OffscreenScreen::runScriptLine(const std::string& line) {
         std::istringstream xy(rest);
         if (!(xy >> x >> y)) return false;
         postClick(QPoint(x, y));
+        return true;
+    }
+    if (command == "tap") {
+        int x = 0;
+        int y = 0;
+        std::istringstream xy(rest);
+        if (!(xy >> x >> y) || !(xy >> std::ws).eof()) return false;
+        postTap(QPoint(x, y));
+        return true;
+    }
+    if (command == "drag") {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::istringstream points(rest);
+        if (!(points >> x1 >> y1 >> x2 >> y2) || !(points >> std::ws).eof()) return false;
+        postDrag(QPoint(x1, y1), QPoint(x2, y2));
         return true;
     }
     if (command == "shot") {

@@ -12,7 +12,7 @@ namespace phonetk {
 // A screen in memory, for headless runs: frames are kept, not shown, and
 // input is injected.
 //
-// Input is queued with postKey()/postText()/postClick(), or as steps with
+// Input is queued with postKey()/postText()/postClick()/postTap()/postDrag(), or as steps with
 // whenIdle(): when the application waits for input and none is queued, the
 // next step runs (it may post input, or quit). Without steps the screen just
 // waits on the wake descriptor, like a window nobody touches.
@@ -21,6 +21,10 @@ namespace phonetk {
 //   key NAME     a press and release of a key (KeyNames: "F1", "Enter", "a")
 //   text WORDS   one key press per character of the rest of the line
 //   click X Y    a left click at phone pixel X,Y
+//   tap X Y      a finger touching phone pixel X,Y and lifting again
+//   drag X1 Y1 X2 Y2
+//                a finger touching X1,Y1, moving to X2,Y2 in steps of at
+//                most DragStep pixels and lifting there
 //   shot FILE    saves the last frame as a PNG file
 //   close        closes the screen, as a window's close button does
 // Blank lines and lines starting with # are skipped; a line that cannot be
@@ -39,6 +43,12 @@ public:
     // One key press per character, as typing would give.
     void postText(const QString& text);
     void postClick(const QPoint& pos);
+    // A finger on a touch screen: touching pos and lifting there.
+    void postTap(const QPoint& pos);
+    // A finger touching from, moving to to in steps of at most DragStep
+    // pixels (each a move of its own) and lifting at to.
+    void postDrag(const QPoint& from, const QPoint& to);
+    static constexpr int DragStep = 4;
     void whenIdle(std::function<void()> step) { steps_.push_back(std::move(step)); }
 
     // Reads a script as described above; fails when the file cannot be read.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -511,6 +512,52 @@ void SdlScreen::waitForInput(int timeoutMs, int wakeFd, std::vector<InputEvent>&
     }
 }
 
+bool SdlScreen::phonePixel(double x, double y, bool clamp, QPoint& out) const {
+    if (placed_.width() <= 0 || placed_.height() <= 0) return false;
+    int px = static_cast<int>(std::floor((x - placed_.x()) * size_.width() / placed_.width()));
+    int py = static_cast<int>(std::floor((y - placed_.y()) * size_.height() / placed_.height()));
+    const bool inside = px >= 0 && py >= 0 && px < size_.width() && py < size_.height();
+    if (!inside && !clamp) return false;
+    px = std::clamp(px, 0, size_.width() - 1);
+    py = std::clamp(py, 0, size_.height() - 1);
+    out = QPoint(px, py);
+    return true;
+}
+
+void SdlScreen::translateFinger(const void* sdlEvent, std::vector<InputEvent>& out) {
+    const SDL_TouchFingerEvent& f = static_cast<const SDL_Event*>(sdlEvent)->tfinger;
+    // Made up by SDL from the mouse, which is read as itself.
+    if (f.touchId == SDL_MOUSE_TOUCHID) return;
+    const bool ours = fingerDown_ && f.touchId == fingerTouch_ && f.fingerId == fingerId_;
+    // Normalised to the window: 0 to 1 across it.
+    const double x = static_cast<double>(f.x) * windowSize_.width();
+    const double y = static_cast<double>(f.y) * windowSize_.height();
+    QPoint p;
+    switch (f.type) {
+        case SDL_FINGERDOWN:
+            if (fingerDown_ || !phonePixel(x, y, false, p)) return;
+            fingerDown_ = true;
+            fingerTouch_ = f.touchId;
+            fingerId_ = f.fingerId;
+            fingerAt_ = p;
+            out.push_back(InputEvent::touch(InputEvent::MousePress, p));
+            return;
+        case SDL_FINGERMOTION:
+            if (!ours || !phonePixel(x, y, true, p) || p == fingerAt_) return;
+            fingerAt_ = p;
+            out.push_back(InputEvent::touch(InputEvent::MouseMove, p));
+            return;
+        case SDL_FINGERUP:
+            if (!ours) return;
+            fingerDown_ = false;
+            if (!phonePixel(x, y, true, p)) p = fingerAt_;
+            out.push_back(InputEvent::touch(InputEvent::MouseRelease, p));
+            return;
+        default:
+            return;
+    }
+}
+
 void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     if (pads_->translate(e, out)) return;
@@ -563,10 +610,10 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (placed_.width() <= 0 || placed_.height() <= 0) break;
-            const QPoint p((e.button.x - placed_.x()) * size_.width() / placed_.width(),
-                           (e.button.y - placed_.y()) * size_.height() / placed_.height());
-            if (p.x() < 0 || p.y() < 0 || p.x() >= size_.width() || p.y() >= size_.height()) break;
+            // Made up by SDL from a finger, which is read as itself.
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            QPoint p;
+            if (!phonePixel(e.button.x, e.button.y, false, p)) break;
             pads_->otherInput();
             const int button = e.button.button == SDL_BUTTON_LEFT    ? Qt::LeftButton
                                : e.button.button == SDL_BUTTON_RIGHT ? Qt::RightButton
@@ -576,6 +623,12 @@ void SdlScreen::translate(const void* sdlEvent, std::vector<InputEvent>& out) {
                 p, button));
             break;
         }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            pads_->otherInput();
+            translateFinger(&e, out);
+            break;
         default:
             break;
     }

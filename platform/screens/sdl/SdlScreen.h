@@ -16,8 +16,8 @@ namespace phonetk {
 
 class GamePads;
 
-// The phone screen in a desktop window, with keyboard, mouse and game pad
-// input.
+// The phone screen in a desktop window, with keyboard, mouse, touch and game
+// pad input.
 //
 // The window opens at an integer scale: by default 2, or the largest that
 // fits the display's usable area when 2 does not; QWS_SCALE (1 to 4) asks
@@ -41,6 +41,17 @@ class GamePads;
 // Game pads count only while the window has the input focus, as the keyboard
 // does; full screen (a handheld's or a TV box's only window, which may get no
 // keyboard focus where there is no keyboard) always.
+//
+// Mouse buttons and fingers land on the phone pixel under them, through the
+// phone's place in the window (scaled and centred, full screen too); a press
+// or a touch beside the phone is dropped. Touch: one finger at a time, the
+// first one down; the others are ignored until it lifts. It gives a touch
+// press, moves while it is down and a release (InputEvent::touch); once down
+// on the phone it is followed wherever it goes, its moves and its lift
+// outside the phone held to the phone's nearest edge, so a drag that leaves
+// the phone still ends. The mouse events SDL makes up from touches are
+// dropped (the finger's own events are the ones read), and so are touches
+// SDL makes up from the mouse: nothing arrives twice.
 class SdlScreen : public Screen {
 public:
     struct Options {
@@ -110,6 +121,11 @@ public:
 private:
     SdlScreen(SDL_Window* window, const QSize& size, std::unique_ptr<WindowCanvas> canvas);
     void translate(const void* sdlEvent, std::vector<InputEvent>& out);
+    // The phone pixel at window point (x, y): false when that is beside
+    // the phone, unless clamp, which gives the phone's nearest pixel.
+    bool phonePixel(double x, double y, bool clamp, QPoint& out) const;
+    // A finger event: touch, move or lift.
+    void translateFinger(const void* sdlEvent, std::vector<InputEvent>& out);
     // Draws the whole window from the last frame.
     void repaint();
     // Draws the status line into target (full screen only); the rectangle
@@ -146,6 +162,12 @@ private:
     std::deque<std::function<void()>> steps_;
     long sleeps_ = 0;
 #endif
+    // The finger that is down on the phone, if any: its device and number,
+    // and the phone pixel it was last at.
+    bool fingerDown_ = false;
+    long long fingerTouch_ = 0;
+    long long fingerId_ = 0;
+    QPoint fingerAt_;
 };
 
 }  // namespace phonetk

@@ -1,0 +1,219 @@
+// A whole conversion on a touch screen: Open, the file browser walked from
+// "/" to a clip by taps (with a drag wherever a folder's row is out of
+// view), Accept tapped on the soft key, the confirmation closed by a tap on
+// the box; Save as... the same way; Encode > MP4 tapped in the menus; the
+// real converter launcher over the system ffmpeg, and the output read back
+// with ffprobe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MenuProbes.h"
+#include "OffscreenApp.h"
+#include "QApplication.h"
+#include "Sandbox.h"
+#include "ZFileBrowser.h"
+#include "ZMainWidget.h"
+#include "ZMessageDlg.h"
+#include "ZOptionsMenu.h"
+#include "ZSoftKey.h"
+#include "zgui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+FileBrowser* findBrowser(QObject* o) {
+    if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
+    for (QObject* c : o->children())
+        if (FileBrowser* b = findBrowser(c)) return b;
+    return nullptr;
+}
+
+QPoint centre(const QRect& r) { return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2); }
+
+class TouchRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access("/usr/bin/ffmpeg", X_OK) != 0 || access("/usr/bin/ffprobe", X_OK) != 0)
+            GTEST_SKIP() << "no system ffmpeg";
+        fs::create_directory_symlink(std::string(ART_DIR) + "/img", box.file("img"));
+        setenv("PHONETK_RESOURCES", (std::string(ART_DIR) + "/res").c_str(), 1);
+        fs::copy_file(TRIVANE_FFMPEG_LAUNCHER, box.file("ffmpeg"));
+        unsetenv("TRIVANE_SYSTEM_FFMPEG");
+        unsetenv("TRIVANE_REPLACE_OUTPUT");
+        media = fs::canonical(box.path()).string() + "/media";
+        fs::create_directories(media + "/out");
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i "
+                               "testsrc=duration=1:size=320x240:rate=15 -f lavfi -i "
+                               "sine=duration=1 -shortest -c:v mpeg4 -c:a aac '" +
+                               media + "/clip.mp4'")
+                                  .c_str()),
+                  0);
+        harness = std::make_unique<OffscreenApp>(box.file("trivane"));
+        gui = new ZGui(nullptr, nullptr, 0);
+    }
+    void TearDown() override {
+        delete gui;
+        harness.reset();
+    }
+
+    OffscreenScreen& screen() { return harness->screen(); }
+    QWidget* active() { return harness->app().activeWindow(); }
+    // Queues fn for the next moment the program waits for input.
+    void then(std::function<void()> fn) { screen().whenIdle(std::move(fn)); }
+
+    // Queues a tap on the left or right soft key of the window on top.
+    void tapSoftKey(bool left) {
+        then([this, left] {
+            auto* window = dynamic_cast<ZMainWidget*>(active());
+            ASSERT_NE(window, nullptr) << "no phone window on top";
+            const QRect bar = window->getCSTWidget()->globalRect();
+            screen().postTap(
+                QPoint(left ? bar.x() + bar.width() / 4 : bar.right() - bar.width() / 4,
+                       bar.y() + bar.height() / 2));
+        });
+    }
+    // Queues a tap on the entry of the topmost open menu with this text.
+    void tapMenu(const std::string& text) {
+        then([this, text] {
+            const std::vector<ZOptionsMenu*> open = visibleMenus();
+            ASSERT_FALSE(open.empty()) << "no menu open for " << text;
+            ZOptionsMenu* menu = open.back();
+            for (int i = 0; i < menu->count(); ++i)
+                if (menu->text(i).utf8() == text) return screen().postTap(itemCenter(menu, i));
+            FAIL() << text << " is not in the menu";
+        });
+    }
+    // Queues a tap on the text of the message box on top, noting its text.
+    void tapBox(std::vector<std::string>* texts) {
+        then([this, texts] {
+            auto* box = dynamic_cast<ZMessageDlg*>(active());
+            ASSERT_NE(box, nullptr) << "no message box on top";
+            texts->push_back(box->text().utf8());
+            const QRect g = box->geometry();
+            screen().postTap(QPoint(g.x() + g.width() / 2, g.y() + 30));
+        });
+    }
+    // Queues: in the browser of the window on top, drag the row named name
+    // into the middle of the view when it is not wholly in view (a screenful
+    // at most at a time), then tap it.
+    void tapRow(const std::string& name) {
+        then([this, name] {
+            FileBrowser* b = findBrowser(active());
+            ASSERT_NE(b, nullptr) << "no browser on top";
+            int target = -1;
+            for (int i = 0; i < b->count(); ++i)
+                if (std::string(b->entryName(i).latin1()) == name) target = i;
+            ASSERT_GE(target, 0) << name << " is not listed in " << b->basePath.latin1();
+            const int shown = b->numItemsVisible();
+            if (target >= b->topItem() && target < b->topItem() + shown) return;
+            const int top = std::clamp(target - shown / 2, 0, std::max(0, b->count() - shown));
+            const int h = b->itemRect(b->topItem()).height();
+            const QRect list = b->globalRect();
+            for (int rows = top - b->topItem(); rows != 0;) {
+                const int step = std::clamp(rows, -(shown - 2), shown - 2);
+                // The finger from near one end of the list towards the other.
+                const QPoint from(list.x() + list.width() / 2,
+                                  step > 0 ? list.bottom() - h / 2 : list.top() + h / 2);
+                screen().postDrag(from, from - QPoint(0, step * h));
+                rows -= step;
+                ++drags;
+            }
+        });
+        then([this, name] {
+            FileBrowser* b = findBrowser(active());
+            ASSERT_NE(b, nullptr);
+            for (int i = 0; i < b->count(); ++i) {
+                if (std::string(b->entryName(i).latin1()) != name) continue;
+                const QRect r = b->itemRect(i);
+                ASSERT_FALSE(r.isEmpty()) << name << " is still out of view";
+                return screen().postTap(b->mapToGlobal(centre(r)));
+            }
+            FAIL() << name << " went away";
+        });
+    }
+    // Walks the browser on top from "/" down an absolute path by taps.
+    void walkTo(const std::string& path) {
+        for (const auto& part : fs::path(path).relative_path()) tapRow(part.string());
+    }
+
+    Sandbox box;
+    std::unique_ptr<OffscreenApp> harness;
+    ZGui* gui = nullptr;
+    std::string media;
+    int drags = 0;
+};
+
+}  // namespace
+
+TEST_F(TouchRoad, OpenSaveAndEncodeByTapsAndDrags) {
+    std::vector<std::string> boxes;
+    std::vector<std::string> windows;
+    const auto note = [&] { windows.push_back(active() ? active()->className() : ""); };
+
+    // Open: the clip, found from "/".
+    tapSoftKey(true);  // "Menu"
+    tapMenu("Open");
+    then(note);
+    walkTo(media);
+    tapRow("clip.mp4");
+    tapSoftKey(true);  // "Accept"
+    tapBox(&boxes);    // the path picked: a tap on the box closes it
+
+    // Save as...: into media/out.
+    tapSoftKey(true);
+    tapMenu("Save as...");
+    then(note);
+    walkTo(media + "/out");
+    // THE NAME IS TYPED WITH KEYS FOR NOW: replace this step with taps on
+    // the character picker that a tap on the name field opens.
+    then([this] { screen().postText("touch.mp4"); });
+    tapSoftKey(true);  // "Accept"
+    tapBox(&boxes);
+
+    // Encode > MP4.
+    tapSoftKey(true);
+    tapMenu("Encode");
+    tapMenu("MP4");
+    then(note);  // the conversion has run
+    then([this] { harness->app().quit(); });
+    EXPECT_EQ(harness->app().exec(), 0);
+
+    const std::string input = media + "/clip.mp4";
+    const std::string output = media + "/out/touch.mp4";
+    EXPECT_EQ(windows, (std::vector<std::string>{"ZFileOpenDialog", "ZFileSaveDialog", "ZGui"}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{input, output}));
+    EXPECT_EQ(gui->forTests().inputFile, QString::fromLatin1(input.c_str()));
+    EXPECT_EQ(gui->forTests().outputFile, QString::fromLatin1(output.c_str()));
+    // "/" holds more folders than fit on the screen on any system this runs on.
+    EXPECT_GE(drags, 1);
+    EXPECT_EQ(active(), gui) << "a box or a menu is left on top";
+    EXPECT_TRUE(visibleMenus().empty());
+
+    ASSERT_TRUE(fs::exists(output));
+    EXPECT_EQ(run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + output +
+                  "' 2>/dev/null | cut -d, -f1 | grep . | sort"),
+              "ac3\nmpeg4\n");
+    EXPECT_EQ(run("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
+                  "csv=p=0 '" +
+                  output + "' 2>/dev/null"),
+              "320,240\n");
+}
