@@ -216,6 +216,8 @@ void ZMultiLineEdit::mousePressEvent(QMouseEvent* e) {
     for (int i = 1; i <= text_.length(); ++i)
         if (std::abs(fm.width(text_, i) - x) < std::abs(fm.width(text_, best) - x)) best = i;
     setCursorPosition(best);
+    // A finger has no keys to type with: the picker comes up at once.
+    if (e->source() == QMouseEvent::FromTouch) openCharacterPicker();
 }
 
 void ZMultiLineEdit::focusInEvent(QEvent*) { update(); }

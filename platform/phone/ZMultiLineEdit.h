@@ -17,7 +17,8 @@ class ZCharacterPicker;
 // at the start, Right at the end, Backspace at the start, Delete at the end)
 // and every other key — Up, Down, the soft keys — is ignored so that it
 // travels on to the window. A mouse press gives the field the focus and puts
-// the cursor at the nearest character gap.
+// the cursor at the nearest character gap; a tap on a touch screen does the
+// same and opens the character picker (a finger has no keys to type with).
 //
 // The field takes text (QWidget::takesText): while it has the focus, the
 // screen runs its text input (on Wayland, the on-screen keyboard).

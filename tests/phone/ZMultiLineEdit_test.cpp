@@ -198,6 +198,25 @@ TEST_F(EditField, MousePressFocusesAndPlacesTheCursor) {
     EXPECT_EQ(edit->cursorPosition(), 3);
     phone.type("X");
     EXPECT_EQ(edit->text(), "abcXdef");
+    EXPECT_EQ(edit->characterPicker(), nullptr) << "a desktop click opened the picker";
+}
+
+TEST_F(EditField, ATapPlacesTheCursorAndOpensTheCharacterPicker) {
+    edit->setText("abcdef");
+    edit->clearFocus();
+    const QFontMetrics fm(edit->font());
+    phone.tap(
+        edit->mapToGlobal(QPoint(edit->textOrigin() + fm.width("ab") + 1, edit->height() / 2)));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    ZCharacterPicker* picker = edit->characterPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(phone.app().activeWindow(), picker);
+    // What the picker types goes in at the tapped place.
+    phone.tap(
+        picker->mapToGlobal(picker->cellRect({ZCharacterPicker::Cell::Character, 23}).center()));
+    EXPECT_EQ(edit->text(), "abxcdef");
 }
 
 TEST_F(EditField, CursorIsDrawnOnlyWithFocus) {
