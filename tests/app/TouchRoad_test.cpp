@@ -1,7 +1,8 @@
 // A whole conversion on a touch screen: Open, the file browser walked from
 // "/" to a clip by taps (with a drag wherever a folder's row is out of
 // view), Accept tapped on the soft key, the confirmation closed by a tap on
-// the box; Save as... the same way; Encode > MP4 tapped in the menus; the
+// the box; Save as... the same way, the name entered by tapping the name
+// field and the character picker's cells; Encode > MP4 tapped in the menus; the
 // real converter launcher over the system ffmpeg, and the output read back
 // with ffprobe.
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@
 #include "OffscreenApp.h"
 #include "QApplication.h"
 #include "Sandbox.h"
+#include "ZCharacterPicker.h"
 #include "ZFileBrowser.h"
 #include "ZMainWidget.h"
 #include "ZMessageDlg.h"
+#include "ZMultiLineEdit.h"
 #include "ZOptionsMenu.h"
 #include "ZSoftKey.h"
 #include "zgui.h"
@@ -44,6 +47,13 @@ FileBrowser* findBrowser(QObject* o) {
     if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
     for (QObject* c : o->children())
         if (FileBrowser* b = findBrowser(c)) return b;
+    return nullptr;
+}
+
+ZMultiLineEdit* findField(QObject* o) {
+    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
+    for (QObject* c : o->children())
+        if (ZMultiLineEdit* f = findField(c)) return f;
     return nullptr;
 }
 
@@ -150,6 +160,51 @@ protected:
             FAIL() << name << " went away";
         });
     }
+    // Queues a tap on the name field of the window on top.
+    void tapNameField() {
+        then([this] {
+            ZMultiLineEdit* field = findField(active());
+            ASSERT_NE(field, nullptr) << "no name field on top";
+            screen().postTap(field->mapToGlobal(centre(field->rect())));
+        });
+    }
+    // Queues taps on the character picker on top: for each character its
+    // page's tab (when another page is shown) and its cell (a space is the
+    // Space action), then Done.
+    void enterName(const std::string& name) {
+        using Cell = ZCharacterPicker::Cell;
+        const QString text = QString::fromUtf8(name.c_str());
+        const auto tapCell = [this](const Cell& cell) {
+            then([this, cell] {
+                auto* picker = dynamic_cast<ZCharacterPicker*>(active());
+                ASSERT_NE(picker, nullptr) << "no character picker on top";
+                screen().postTap(picker->mapToGlobal(centre(picker->cellRect(cell))));
+            });
+        };
+        for (int i = 0; i < text.length(); ++i) {
+            const char16_t c = text.at(i);
+            if (c == u' ') {
+                tapCell({Cell::ActionKey, ZCharacterPicker::Space});
+                continue;
+            }
+            int page = -1, at = -1;
+            for (int p = 0; p < ZCharacterPicker::PageCount && page < 0; ++p) {
+                const QString chars = ZCharacterPicker::pageCharacters(p);
+                for (int j = 0; j < chars.length(); ++j)
+                    if (chars.at(j) == c) page = p, at = j;
+            }
+            ASSERT_GE(page, 0) << "no cell for character " << i << " of " << name;
+            tapCell({Cell::Tab, page});
+            tapCell({Cell::Character, at});
+        }
+        tapCell({Cell::ActionKey, ZCharacterPicker::Done});
+        then([this, name] {
+            EXPECT_EQ(active() ? active()->className() : "", std::string("ZFileSaveDialog"));
+            ZMultiLineEdit* field = findField(active());
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text().utf8(), name);
+        });
+    }
     // Walks the browser on top from "/" down an absolute path by taps.
     void walkTo(const std::string& path) {
         for (const auto& part : fs::path(path).relative_path()) tapRow(part.string());
@@ -183,9 +238,10 @@ TEST_F(TouchRoad, OpenSaveAndEncodeByTapsAndDrags) {
     tapMenu("Save as...");
     then(note);
     walkTo(media + "/out");
-    // THE NAME IS TYPED WITH KEYS FOR NOW: replace this step with taps on
-    // the character picker that a tap on the name field opens.
-    then([this] { screen().postText("touch.mp4"); });
+    // The name: a tap on the name field opens the character picker, a tap
+    // on each character's page and cell types it, a tap on Done closes it.
+    tapNameField();
+    enterName("Touch 2.mp4");
     tapSoftKey(true);  // "Accept"
     tapBox(&boxes);
 
@@ -198,7 +254,7 @@ TEST_F(TouchRoad, OpenSaveAndEncodeByTapsAndDrags) {
     EXPECT_EQ(harness->app().exec(), 0);
 
     const std::string input = media + "/clip.mp4";
-    const std::string output = media + "/out/touch.mp4";
+    const std::string output = media + "/out/Touch 2.mp4";
     EXPECT_EQ(windows, (std::vector<std::string>{"ZFileOpenDialog", "ZFileSaveDialog", "ZGui"}));
     EXPECT_EQ(boxes, (std::vector<std::string>{input, output}));
     EXPECT_EQ(gui->forTests().inputFile, QString::fromLatin1(input.c_str()));
