@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Conversion.h"
+#include "LauncherFolders.h"
 #include "QApplication.h"
 #include "QEventLoop.h"
 #include "QFileInfo.h"
@@ -66,6 +67,17 @@ ZGui::ZGui(QWidget* parent, const char*, WFlags)
 
     CreateWindow(parent);
     static_cast<ZApplication*>(qApp)->showMainWidget(this);
+    // What converters killed together with an earlier Trivane left behind
+    // (their private folders, the temporary outputs beside the outputs) goes
+    // in the loop's second turn, once the first frame is on the screen: a
+    // call posted by a posted call waits for the next turn, which comes
+    // without waiting for input.
+    QEventLoop::postCall([] {
+        QEventLoop::postCall([] {
+            namespace folders = trivane::launcher_folders;
+            folders::removeAbandoned(folders::base());
+        });
+    });
     if (!setUpFailure.isEmpty()) {
         // Once the window is on the screen, in the loop's first turn.
         QEventLoop::postCall([self = QPointer<ZGui>(this)] {

@@ -11,8 +11,9 @@
 # otherwise the script says so and exits non-zero.
 #
 # Running it again is harmless: an up-to-date launcher is left as it is, an
-# older one replaced. TRIVANE_SYSTEM_FFMPEG, when set, names the system ffmpeg
-# instead of the first "ffmpeg" on PATH (the launcher reads it too).
+# older one replaced, and a partial copy that a killed run left is removed.
+# TRIVANE_SYSTEM_FFMPEG, when set, names the system ffmpeg instead of the
+# first "ffmpeg" on PATH (the launcher reads it too).
 #
 # When Trivane runs it, TRIVANE_STATUS_FD names a descriptor on which a failure
 # is also told as one line "error <text>", so Trivane can show why.
@@ -48,6 +49,15 @@ case $0 in
 esac
 source=$here/trivane-ffmpeg
 target=./ffmpeg
+partial=./.ffmpeg.install.$$
+
+# A copy that a killed install.sh left (it never got its name ./ffmpeg): Trivane
+# runs this script again on its next start, as the set-up was not recorded.
+for stale in ./.ffmpeg.install.*; do
+    if [ "$stale" != "$partial" ] && { [ -f "$stale" ] || [ -L "$stale" ]; }; then
+        rm -f "$stale"
+    fi
+done
 
 [ -f "$source" ] && [ -x "$source" ] ||
     fail "the converter launcher $source is missing; reinstall Trivane"
@@ -95,7 +105,6 @@ else
 fi
 
 # Copy beside the target and rename over it, so ./ffmpeg is never half written.
-partial=./.ffmpeg.install.$$
 if ! { cp "$source" "$partial" && chmod 755 "$partial" && mv -f "$partial" "$target"; }; then
     rm -f "$partial"
     fail "cannot write ./ffmpeg in $(pwd)"

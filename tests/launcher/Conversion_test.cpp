@@ -1248,20 +1248,25 @@ bool running(pid_t pid) {
     return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
 }
 
+// The status lines written so far, up to the last whole one.
+StatusLines statusSoFar(const fs::path& file) {
+    const std::string text = readFile(file);
+    return parseStatus(text.substr(0, text.rfind('\n') + 1));
+}
+
 }  // namespace
 
 TEST_F(Conversions, AnInterruptedConversionLeavesNoOutputAndNoTemporary) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer the AC3 cases fail now and then (an output after
-    // the parent was killed; a conversion that never starts writing): an open
-    // fault under investigation, not a property of the sanitizer. The normal
-    // build runs the whole table.
-    GTEST_SKIP() << "intermittent under AddressSanitizer: under investigation";
-#endif
     // Each format half-way (the input read at its own pace, so still busy),
     // run as Trivane runs it: from a parent, with the status channel open.
     // Whatever ends it, the output never appears; the temporary output goes
     // with the launcher, or, when the launcher was killed, with the next run.
+    //
+    // "Half-way" is what the status channel says: converted time past 0 and
+    // short of the total. The temporary output's size cannot tell: ffmpeg
+    // writes a file in blocks of 256 kB, more than the whole AC3 output of
+    // this clip (94 kB), which so reaches the file only as ffmpeg ends, a
+    // moment before the launcher renames it.
     for (const Conversion& c : kConversions) {
         for (Interruption how :
              {Interruption::TermLauncher, Interruption::KillLauncher, Interruption::KillParent}) {
@@ -1270,24 +1275,33 @@ TEST_F(Conversions, AnInterruptedConversionLeavesNoOutputAndNoTemporary) {
             fs::create_directory(job);
             fs::create_directory(dir_ / "logs");
             const fs::path out = job / (std::string("out") + c.extension);
+            const fs::path status = dir_ / "logs" / "status";
             Args line = trivaneArgs(c, media_->longVideo(), out);
             line.insert(line.begin() + 1, "-re");
-            // The parent: a shell that gives the launcher a channel, says its
-            // process id and waits for it.
-            Args argv{"/bin/sh", "-c", "\"$@\" 7>/dev/null & echo $! > \"$PIDFILE\"; wait", "sh"};
+            // The parent: a shell that gives the launcher a channel (a file
+            // here), says its process id and waits for it.
+            Args argv{"/bin/sh", "-c", "\"$@\" 7>>\"$STATUSFILE\" & echo $! > \"$PIDFILE\"; wait",
+                      "sh"};
             argv.insert(argv.end(), line.begin(), line.end());
             RunOptions options = options_;
             options.env["TRIVANE_STATUS_FD"] = "7";
+            options.env["STATUSFILE"] = status.string();
             options.env["PIDFILE"] = (dir_ / "logs" / "pid").string();
             Reaper parent{start(argv, options, dir_ / "logs")};
             pid_t launcher = -1;
+            std::pair<long long, long long> seen{0, 0};
             ASSERT_TRUE(eventually([&] {
                 const std::string pid = readFile(dir_ / "logs" / "pid");
                 if (pid.empty() || pid.back() != '\n') return false;
                 launcher = std::stoi(pid);
-                const auto temporary = temporaryOutputs(job);
-                return temporary.size() == 1 && fs::file_size(temporary[0]) > 0;
-            })) << readFile(dir_ / "logs" / "stderr");
+                const StatusLines s = statusSoFar(status);
+                if (s.progress.empty()) return false;
+                seen = s.progress.back();
+                return seen.first > 0 && seen.second > 0;
+            })) << "no progress with a total: "
+                << readFile(status) << readFile(dir_ / "logs" / "stderr");
+            ASSERT_LT(seen.first, seen.second) << "the conversion was over before it was seen busy";
+            EXPECT_EQ(temporaryOutputs(job).size(), 1u) << "no temporary output while busy";
             switch (how) {
                 case Interruption::TermLauncher:
                     kill(launcher, SIGTERM);
@@ -1306,6 +1320,15 @@ TEST_F(Conversions, AnInterruptedConversionLeavesNoOutputAndNoTemporary) {
                 return !running(launcher) && processesMentioning(job.string()).empty();
             })) << "a process outlived the interruption";
             EXPECT_FALSE(fs::exists(out)) << "an output appeared";
+            // Interrupted indeed: no end of a finished run on the channel,
+            // and the reason when the launcher lived to give it.
+            const StatusLines s = statusSoFar(status);
+            for (const auto& [done, total] : s.progress)
+                EXPECT_LT(done, total) << "the conversion ran to its end";
+            if (how == Interruption::KillLauncher)
+                EXPECT_TRUE(s.errors.empty()) << s.last;
+            else
+                EXPECT_EQ(s.last, "error stopped by Terminated");
             if (how == Interruption::KillLauncher) {
                 // Nothing could clean up after SIGKILL: the next run does.
                 EXPECT_FALSE(isEmptyDir(tmp()));

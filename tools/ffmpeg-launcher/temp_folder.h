@@ -1,7 +1,8 @@
 // The launcher's private temporary folder ($TMPDIR, else /tmp): ffmpeg's
 // report files, and the record of the temporary outputs being written. It is
-// locked while its launcher lives, so the next launcher removes the folder
-// (and the temporary outputs it records) of one that was killed.
+// locked while its launcher lives, so the next launcher, or the next start of
+// Trivane, removes the folder (and the temporary outputs it records) of one
+// that was killed (LauncherFolders.h).
 #pragma once
 
 #include <string>

@@ -160,9 +160,12 @@ int runWatched(const CommandLine& cl, const std::string& ffmpeg, const EncoderSu
         }
         const long long total = report->durationMs();
         channel.progress(total > 0 ? total : parser.doneMs(), total);
-    } else if (WIFSIGNALED(waitStatus)) {
+    } else if (signals.received() != 0 || WIFSIGNALED(waitStatus)) {
+        // The launcher's signal, passed on, is why ffmpeg ended (with status
+        // 255 after SIGINT or SIGTERM): its last words are no reason.
         outputs.discard();
-        channel.error(std::string("stopped by ") + strsignal(WTERMSIG(waitStatus)));
+        const int sig = signals.received() != 0 ? signals.received() : WTERMSIG(waitStatus);
+        channel.error(std::string("stopped by ") + strsignal(sig));
     } else {
         outputs.discard();
         error = outputs.userNames(report->lastError(outputName));
