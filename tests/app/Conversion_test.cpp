@@ -49,9 +49,11 @@ TEST(Conversion, ProgressArrivesAsNumbersWithTheTimeTaken) {
         EXPECT_EQ(got[i].totalMs, expected[i][1]) << i;
     }
     // The time taken counts from the start and goes forward: the second
-    // line came after a sleep of 0.1 s.
+    // line was written after a sleep of 0.1 s (how late the first one was
+    // read says nothing of the second).
     EXPECT_GE(got[0].elapsedMs, 0);
-    EXPECT_GE(got[1].elapsedMs, got[0].elapsedMs + 100);
+    EXPECT_GE(got[1].elapsedMs, 100);
+    EXPECT_GE(got[1].elapsedMs, got[0].elapsedMs);
     EXPECT_GE(got[2].elapsedMs, got[1].elapsedMs);
 }
 
