@@ -12,6 +12,7 @@
 
 #include "Phone.h"
 #include "QApplication.h"
+#include "WidgetSearch.h"
 #include "ZCharacterPicker.h"
 #include "ZFileBrowser.h"
 #include "ZMultiLineEdit.h"
@@ -37,13 +38,6 @@ std::vector<int> padKeys(const std::string& names) {
         if (k == "F2") keys.push_back(Qt::Key_F2);
     }
     return keys;
-}
-
-ZMultiLineEdit* findField(QObject* o) {
-    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
-    for (QObject* c : o->children())
-        if (ZMultiLineEdit* f = findField(c)) return f;
-    return nullptr;
 }
 
 ZCharacterPicker* activePicker(Phone& phone) {

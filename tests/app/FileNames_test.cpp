@@ -10,6 +10,7 @@
 #include "Phone.h"
 #include "PictureCompare.h"
 #include "QApplication.h"
+#include "WidgetSearch.h"
 #include "ZFileBrowser.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
@@ -26,13 +27,6 @@ const std::vector<int> encodeMp4{Qt::Key_F1, Qt::Key_Return, Qt::Key_Return};
 
 std::string canonicalBox(Phone& phone) {
     return std::filesystem::canonical(phone.box().path()).string();
-}
-
-ZMultiLineEdit* findField(QObject* o) {
-    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
-    for (QObject* c : o->children())
-        if (ZMultiLineEdit* f = findField(c)) return f;
-    return nullptr;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "QEvent.h"
 #include "Sandbox.h"
 #include "VirtualPad.h"
+#include "WidgetSearch.h"
 #include "ZApplication.h"
 #include "ZCharacterPicker.h"
 #include "ZFileBrowser.h"
@@ -50,20 +51,6 @@ std::string output(const std::string& command) {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-ZMultiLineEdit* findField(QObject* o) {
-    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
-    for (QObject* c : o->children())
-        if (ZMultiLineEdit* f = findField(c)) return f;
-    return nullptr;
-}
-
-FileBrowser* findBrowser(QObject* o) {
-    if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
-    for (QObject* c : o->children())
-        if (FileBrowser* b = findBrowser(c)) return b;
-    return nullptr;
-}
 
 // Sees the paints of the progress view and, the first time it shows at
 // least 5 % done, runs act() (inside the wait for the converter).

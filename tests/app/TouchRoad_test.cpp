@@ -20,6 +20,7 @@
 #include "OffscreenApp.h"
 #include "QApplication.h"
 #include "Sandbox.h"
+#include "WidgetSearch.h"
 #include "ZCharacterPicker.h"
 #include "ZFileBrowser.h"
 #include "ZMainWidget.h"
@@ -41,20 +42,6 @@ std::string run(const std::string& command) {
         pclose(p);
     }
     return out;
-}
-
-FileBrowser* findBrowser(QObject* o) {
-    if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
-    for (QObject* c : o->children())
-        if (FileBrowser* b = findBrowser(c)) return b;
-    return nullptr;
-}
-
-ZMultiLineEdit* findField(QObject* o) {
-    if (o->inherits("ZMultiLineEdit")) return static_cast<ZMultiLineEdit*>(o);
-    for (QObject* c : o->children())
-        if (ZMultiLineEdit* f = findField(c)) return f;
-    return nullptr;
 }
 
 QPoint centre(const QRect& r) { return QPoint(r.x() + r.width() / 2, r.y() + r.height() / 2); }

@@ -6,6 +6,7 @@
 
 #include "KeyNames.h"
 #include "QEventLoop.h"
+#include "WidgetSearch.h"
 #include "ZFileBrowser.h"
 #include "ZListBox.h"
 #include "ZListBoxItem.h"
@@ -14,13 +15,6 @@
 using phonetk::KeyNames;
 
 namespace {
-
-FileBrowser* findBrowser(QObject* o) {
-    if (o->inherits("FileBrowser")) return static_cast<FileBrowser*>(o);
-    for (QObject* c : o->children())
-        if (FileBrowser* b = findBrowser(c)) return b;
-    return nullptr;
-}
 
 // The row of the entry whose name has these bytes.
 int rowIndex(FileBrowser* list, const std::string& name) {
