@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowserRows.h"
 #include "TmuxSession.h"
 
 namespace fs = std::filesystem;
@@ -31,22 +32,6 @@ std::vector<std::vector<std::string>> converterRuns(const std::string& file) {
         runs.push_back(args);
     }
     return runs;
-}
-
-// The row of name in the file browser's listing of dir: folders first, then
-// files, each in character-code order, ".." listed as the system lists it,
-// "." left out.
-int browserIndex(const fs::path& dir, const std::string& name) {
-    std::vector<std::string> dirs{".."}, files;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::error_code ec;
-        (fs::is_directory(e.path(), ec) ? dirs : files).push_back(e.path().filename().string());
-    }
-    std::sort(dirs.begin(), dirs.end());
-    std::sort(files.begin(), files.end());
-    dirs.insert(dirs.end(), files.begin(), files.end());
-    const auto it = std::find(dirs.begin(), dirs.end(), name);
-    return it == dirs.end() ? -1 : static_cast<int>(it - dirs.begin());
 }
 
 // The sandbox laid out like a staged Trivane, with the recording converter as
@@ -73,13 +58,10 @@ struct TerminalSession : TmuxSession {
     // Walks a file browser from "/" down to dir. A listing starts with no
     // row highlighted: the first Down highlights the first row.
     void walkTo(const fs::path& dir) {
-        fs::path at = "/";
-        for (const auto& part : dir.relative_path()) {
-            const int index = browserIndex(at, part.string());
-            ASSERT_GE(index, 0) << part;
-            down(index + 1);
+        for (const int row : rowsFromRoot(dir)) {
+            ASSERT_GE(row, 0) << dir;
+            down(row + 1);
             keys("Enter");
-            at /= part;
         }
     }
 };
@@ -96,7 +78,7 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
     ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
     walkTo(box + "/media");
     ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
-    down(browserIndex(box + "/media", "clip.mov") + 1);
+    down(browserRow(box + "/media", "clip.mov") + 1);
     keys("C-o");  // Accept, by the left soft key's other key
     ASSERT_TRUE(waitFor("clip.mov")) << screen();
     keys("Enter");  // closes the confirmation
