@@ -58,6 +58,7 @@ TEST_F(TrivaneOnWayland, ShownAtTwiceTheSizeDrivenByKeysItConvertsAndEndsWhenClo
     expectMp4(media_ / "out" / "wayland.mp4");
     // Done: the progress has gone from the title, no message box came up.
     EXPECT_EQ(titleBecomes("Trivane"), "Trivane");
+    EXPECT_TRUE(showsMainWindow());
     EXPECT_TRUE(temporariesIn(media_ / "out").empty());
 
     // Closed by the compositor: the program ends with status 0.
@@ -76,7 +77,7 @@ TEST_F(TrivaneOnWayland, TheProgressViewIsOnThePhoneAndCancelStopsTheConversion)
     seeItConvertAndCancel(media_ / "out" / "stopped.mp4");
 
     press({"Return"});  // OK: the main window again
-    EXPECT_TRUE(showsPartsOf("main_window", {QRect(0, 0, 240, 48), QRect(0, 241, 240, 79)}));
+    EXPECT_TRUE(showsMainWindow());
     EXPECT_TRUE(running());
     closeAndExpectExitZero();
 }

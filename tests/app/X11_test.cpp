@@ -44,7 +44,7 @@ TEST_F(TrivaneOnX11, TheProgressViewIsOnThePhoneCancelStopsItAndTheNextConversio
     saveAs(media_ / "out", "x11.mp4");
     seeItConvertAndCancel(media_ / "out" / "x11.mp4");
     press({"Return"});  // OK: the main window again
-    EXPECT_TRUE(showsPartsOf("main_window", {QRect(0, 0, 240, 48), QRect(0, 241, 240, 79)}));
+    EXPECT_TRUE(showsMainWindow());
 
     // The next conversion, to the same output name, runs to its end.
     open("short.mp4");
@@ -52,7 +52,7 @@ TEST_F(TrivaneOnX11, TheProgressViewIsOnThePhoneCancelStopsItAndTheNextConversio
     expectMp4(media_ / "out" / "x11.mp4");
     EXPECT_EQ(titleBecomes("Trivane"), "Trivane");
     EXPECT_TRUE(temporariesIn(media_ / "out").empty());
-    EXPECT_TRUE(showsPartsOf("main_window", {QRect(0, 0, 240, 48), QRect(0, 241, 240, 79)}));
+    EXPECT_TRUE(showsMainWindow());
 
     closeAndExpectExitZero();
 }

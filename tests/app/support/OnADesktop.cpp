@@ -76,9 +76,10 @@ const std::vector<QRect> ProgressViewParts = {
 const QRect BarInside(9, 73, 222, 20);
 constexpr QRgb BarDone = 0xffffa826u;
 constexpr QRgb BarToGo = 0xffeaebedu;
-// A box over the main window: the window's title and tabs, and the box with
-// its soft key; the rows between show the chosen files.
-const std::vector<QRect> BoxParts = {QRect(0, 0, 240, 48), QRect(0, 241, 240, 79)};
+// The main window with the files chosen, or a box over it: the window's
+// title and tabs, and its lower part (or the box with its soft key); the rows
+// between show the chosen files, which the offscreen pictures have not.
+const std::vector<QRect> MainWindowParts = {QRect(0, 0, 240, 48), QRect(0, 241, 240, 79)};
 
 }  // namespace
 
@@ -272,6 +273,10 @@ QImage TrivaneOnADesktop::phoneOnceIt(const std::function<bool(const QImage&)>& 
            << "; the whole phone: " << whole;
 }
 
+::testing::AssertionResult TrivaneOnADesktop::showsMainWindow() const {
+    return showsPartsOf("main_window", MainWindowParts);
+}
+
 ::testing::AssertionResult TrivaneOnADesktop::showsProgressView() const {
     const QImage expected = reference("progress_view");
     auto partlyDone = [](const QImage& shot) {
@@ -325,7 +330,7 @@ void TrivaneOnADesktop::seeItConvertAndCancel(const fs::path& output) {
 
     // Cancel, half-way: the box says so, and nothing is left.
     ASSERT_NO_FATAL_FAILURE(press({"F2"}));
-    EXPECT_TRUE(showsPartsOf("conversion_stopped", BoxParts));
+    EXPECT_TRUE(showsPartsOf("conversion_stopped", MainWindowParts));
     keepScreen("stopped");
     EXPECT_EQ(titleBecomes("Trivane"), "Trivane");
     EXPECT_FALSE(fs::exists(output));

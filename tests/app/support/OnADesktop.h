@@ -83,6 +83,10 @@ protected:
     // time labels, the empty part and the soft keys with "Cancel") as there,
     // and the bar partly filled.
     ::testing::AssertionResult showsProgressView() const;
+    // Waits until the phone shows the main window with no box over it: its
+    // title and tabs and its lower part (empty rows, the soft keys) as in
+    // main_window.png; the rows between show the chosen files.
+    ::testing::AssertionResult showsMainWindow() const;
     // Waits for a title matching "Trivane - MP4 N%" with at least percent;
     // the title as it was last.
     std::string titleWithProgress(int percent) const;
