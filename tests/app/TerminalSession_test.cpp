@@ -56,7 +56,9 @@ struct TerminalSession : TmuxSession {
         keys("Enter");
     }
     // Walks a file browser from "/" down to dir. A listing starts with no
-    // row highlighted: the first Down highlights the first row.
+    // row highlighted: the first Down highlights the first row. The keys are
+    // only sent: the caller holds a FolderWalkLock until the screen shows
+    // that they have been taken.
     void walkTo(const fs::path& dir) {
         for (const int row : rowsFromRoot(dir)) {
             ASSERT_GE(row, 0) << dir;
@@ -76,8 +78,11 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
     ASSERT_TRUE(waitFor({"Encode", "Open"})) << screen();
     keys("Down Enter");  // Open
     ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
-    walkTo(box + "/media");
-    ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
+    {
+        const FolderWalkLock still;
+        walkTo(box + "/media");
+        ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
+    }
     down(browserRow(box + "/media", "clip.mov") + 1);
     keys("C-o");  // Accept, by the left soft key's other key
     ASSERT_TRUE(waitFor("clip.mov")) << screen();
@@ -87,10 +92,13 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
     keys("F1 Down Down Enter");  // Save as...
     ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
     keys("Down");  // from the name field to the list
-    walkTo(box + "/media/out");
-    keys("Right");  // back to the name field
-    type("result.avi");
-    ASSERT_TRUE(waitFor("result.avi")) << screen();
+    {
+        const FolderWalkLock still;
+        walkTo(box + "/media/out");
+        keys("Right");  // back to the name field
+        type("result.avi");
+        ASSERT_TRUE(waitFor("result.avi")) << screen();
+    }
     keys("F1 Enter");  // Accept, close the confirmation
     ASSERT_TRUE(waitFor({"Output file", "Menu"})) << screen();
 

@@ -1,5 +1,9 @@
 #include "BrowserRows.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -34,4 +38,14 @@ std::vector<int> rowsFromRoot(const fs::path& dir) {
         at /= part;
     }
     return rows;
+}
+
+FolderWalkLock::FolderWalkLock()
+    : fd_(open((std::string(TEST_BINARY_DIR) + "/.folder-walk.lock").c_str(),
+               O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+FolderWalkLock::~FolderWalkLock() {
+    if (fd_ >= 0) close(fd_);
 }

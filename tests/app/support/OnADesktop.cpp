@@ -1,9 +1,7 @@
 #include "OnADesktop.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,27 +33,6 @@ bool near(const QImage& a, const QImage& b, const QRect& part, int tolerance) {
         }
     return true;
 }
-
-// The media folders of the tests running side by side are made and removed
-// in the build folder, which a walk through the file browser passes: while
-// one walks, none is made or removed, so the rows it counted stay where they
-// are. Held for the life of the object.
-class FolderLock {
-public:
-    FolderLock()
-        : fd_(open((std::string(TEST_BINARY_DIR) + "/.desktop-media.lock").c_str(),
-                   O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 bool updatingReferences() { return std::getenv("TRIVANE_UPDATE_REFERENCES") != nullptr; }
 
@@ -96,7 +73,7 @@ void TrivaneOnADesktop::SetUp() {
     // The media in the build folder: the file browser walks there from "/",
     // and the system's temporary folder changes under it while other tests
     // run; the build folder's own folders change only under the lock.
-    const FolderLock lock;
+    const FolderWalkLock lock;
     std::string media = std::string(TEST_BINARY_DIR) + "/" + desktopName() + "-media-XXXXXX";
     ASSERT_NE(mkdtemp(media.data()), nullptr);
     media_ = fs::canonical(media);
@@ -110,7 +87,7 @@ void TrivaneOnADesktop::TearDown() {
     }
     std::error_code ec;
     if (!media_.empty()) {
-        const FolderLock lock;
+        const FolderWalkLock lock;
         fs::remove_all(media_, ec);
     }
     Desktop::leave();
@@ -198,7 +175,7 @@ void TrivaneOnADesktop::type(const std::string& text) {
 }
 
 void TrivaneOnADesktop::walkTo(const fs::path& dir) {
-    const FolderLock lock;
+    const FolderWalkLock lock;
     for (const int row : rowsFromRoot(dir)) {
         ASSERT_GE(row, 0) << dir;
         down(row + 1);
