@@ -1,9 +1,11 @@
 // What the launcher costs on each of Trivane's five conversions: its whole
 // road, run as Trivane runs it (Trivane's argument vector exactly, the
-// status channel open, and the permission to replace the output, which
-// exists from the run before: the output is written as a temporary file and
-// renamed onto it), against the equivalent direct ffmpeg command line with
-// today's option names, on the same input, interleaved run by run.
+// status channel open as a pipe read while it runs, and the permission to
+// replace the output, which exists from the run before: the output is
+// written as a temporary file beside it and renamed onto it; each run is
+// checked to have gone that way), against the equivalent direct ffmpeg
+// command line with today's option names, on the same input, interleaved
+// run by run.
 //
 //   conversion_bench [runs]     (default 7 runs of each)
 //
@@ -27,6 +29,7 @@
 // baseline's median.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,13 +77,32 @@ double encodeAlone(const fs::path& pcmFile, int mode, double* cpuSeconds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The launcher as Trivane starts it: the status channel on descriptor 3 (here
-// on /dev/null: the launcher writes it, nobody need read it) and the user's
-// permission to replace the existing output.
-const bench::RunSetup kAsTrivane = {{"TRIVANE_STATUS_FD=3", "TRIVANE_REPLACE_OUTPUT=1"}, 3};
+// The launcher as Trivane starts it: the status channel on descriptor 3, a
+// pipe read as the lines come, and the user's permission to replace the
+// existing output.
+const bench::RunSetup kAsTrivane = {{"TRIVANE_STATUS_FD=3", "TRIVANE_REPLACE_OUTPUT=1"}, 3, true};
 
+// A run through the launcher as Trivane starts it, checked to have taken the
+// road Trivane's runs take: progress came on the status channel, and the
+// output is a new file (the temporary renamed onto it), not the one of the
+// run before written over. A run that went another way fails.
 double timedAsTrivane(const Args& argv, double* cpuSeconds = nullptr) {
-    return timed(argv, cpuSeconds, kAsTrivane);
+    const std::string& output = argv.back();
+    struct stat before {};
+    const bool existed = stat(output.c_str(), &before) == 0;
+    std::string status;
+    const double seconds = timed(argv, cpuSeconds, kAsTrivane, &status);
+    struct stat after {};
+    if (seconds < 0 || stat(output.c_str(), &after) != 0) return -1;
+    if (status.find("progress ") == std::string::npos) {
+        std::printf("%s: no progress on the status channel\n", output.c_str());
+        return -1;
+    }
+    if (existed && after.st_dev == before.st_dev && after.st_ino == before.st_ino) {
+        std::printf("%s: written in place, not renamed onto\n", output.c_str());
+        return -1;
+    }
+    return seconds;
 }
 
 struct Figure {

@@ -4,21 +4,36 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 extern char** environ;
 
 namespace bench {
 
-double timed(const Args& argv, double* cpuSeconds, const RunSetup& setup) {
+double timed(const Args& argv, double* cpuSeconds, const RunSetup& setup, std::string* written) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
-    if (setup.writableFd > 2)
+    // The pipe's ends above the child's descriptor, so that the write end is
+    // duplicated onto it (and loses its close-on-exec there).
+    int pipeEnds[2] = {-1, -1};
+    if (setup.writableFd > 2 && setup.readWhileRunning) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+        for (int i = 0; i < 2; ++i) {
+            pipeEnds[i] = fcntl(fds[i], F_DUPFD_CLOEXEC, setup.writableFd + 1);
+            close(fds[i]);
+        }
+        if (pipeEnds[0] < 0 || pipeEnds[1] < 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], setup.writableFd);
+    } else if (setup.writableFd > 2) {
         posix_spawn_file_actions_addopen(&actions, setup.writableFd, "/dev/null", O_WRONLY, 0);
+    }
     std::vector<char*> argp;
     for (const std::string& a : argv) argp.push_back(const_cast<char*>(a.c_str()));
     argp.push_back(nullptr);
@@ -30,7 +45,20 @@ double timed(const Args& argv, double* cpuSeconds, const RunSetup& setup) {
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+    if (rc != 0) {
+        if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+        return -1;
+    }
+    // Read as it comes, to its end: when the program and its children are
+    // done with it.
+    if (pipeEnds[0] >= 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipeEnds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0 && written) written->append(buf, static_cast<std::size_t>(n));
+        close(pipeEnds[0]);
+    }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

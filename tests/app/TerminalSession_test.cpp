@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowserRows.h"
 #include "TmuxSession.h"
 
 namespace fs = std::filesystem;
@@ -31,22 +32,6 @@ std::vector<std::vector<std::string>> converterRuns(const std::string& file) {
         runs.push_back(args);
     }
     return runs;
-}
-
-// The row of name in the file browser's listing of dir: folders first, then
-// files, each in character-code order, ".." listed as the system lists it,
-// "." left out.
-int browserIndex(const fs::path& dir, const std::string& name) {
-    std::vector<std::string> dirs{".."}, files;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::error_code ec;
-        (fs::is_directory(e.path(), ec) ? dirs : files).push_back(e.path().filename().string());
-    }
-    std::sort(dirs.begin(), dirs.end());
-    std::sort(files.begin(), files.end());
-    dirs.insert(dirs.end(), files.begin(), files.end());
-    const auto it = std::find(dirs.begin(), dirs.end(), name);
-    return it == dirs.end() ? -1 : static_cast<int>(it - dirs.begin());
 }
 
 // The sandbox laid out like a staged Trivane, with the recording converter as
@@ -71,15 +56,14 @@ struct TerminalSession : TmuxSession {
         keys("Enter");
     }
     // Walks a file browser from "/" down to dir. A listing starts with no
-    // row highlighted: the first Down highlights the first row.
+    // row highlighted: the first Down highlights the first row. The keys are
+    // only sent: the caller holds a FolderWalkLock until the screen shows
+    // that they have been taken.
     void walkTo(const fs::path& dir) {
-        fs::path at = "/";
-        for (const auto& part : dir.relative_path()) {
-            const int index = browserIndex(at, part.string());
-            ASSERT_GE(index, 0) << part;
-            down(index + 1);
+        for (const int row : rowsFromRoot(dir)) {
+            ASSERT_GE(row, 0) << dir;
+            down(row + 1);
             keys("Enter");
-            at /= part;
         }
     }
 };
@@ -94,9 +78,12 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
     ASSERT_TRUE(waitFor({"Encode", "Open"})) << screen();
     keys("Down Enter");  // Open
     ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
-    walkTo(box + "/media");
-    ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
-    down(browserIndex(box + "/media", "clip.mov") + 1);
+    {
+        const FolderWalkLock still;
+        walkTo(box + "/media");
+        ASSERT_TRUE(waitFor({"clip.mov", "out"})) << screen();
+    }
+    down(browserRow(box + "/media", "clip.mov") + 1);
     keys("C-o");  // Accept, by the left soft key's other key
     ASSERT_TRUE(waitFor("clip.mov")) << screen();
     keys("Enter");  // closes the confirmation
@@ -105,10 +92,13 @@ TEST_F(TerminalSession, OpenSaveEncodeAndExitRestoresTheShell) {
     keys("F1 Down Down Enter");  // Save as...
     ASSERT_TRUE(waitFor({"..", "Accept", "Reject"})) << screen();
     keys("Down");  // from the name field to the list
-    walkTo(box + "/media/out");
-    keys("Right");  // back to the name field
-    type("result.avi");
-    ASSERT_TRUE(waitFor("result.avi")) << screen();
+    {
+        const FolderWalkLock still;
+        walkTo(box + "/media/out");
+        keys("Right");  // back to the name field
+        type("result.avi");
+        ASSERT_TRUE(waitFor("result.avi")) << screen();
+    }
     keys("F1 Enter");  // Accept, close the confirmation
     ASSERT_TRUE(waitFor({"Output file", "Menu"})) << screen();
 

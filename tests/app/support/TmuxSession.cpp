@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "BrowserRows.h"
+
 namespace fs = std::filesystem;
 
 std::string run(const std::string& command) {
@@ -30,9 +32,14 @@ std::string quote(const std::string& text) {
 
 void TmuxSession::SetUp() {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = fs::temp_directory_path().string() + "/trivane-term-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    box = fs::canonical(tmpl).string();
+    // In the build folder: the file browser walks there from "/", and the
+    // system's temporary folder changes under it while other tests run.
+    {
+        const FolderWalkLock lock;
+        std::string tmpl = std::string(TEST_BINARY_DIR) + "/trivane-term-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        box = fs::canonical(tmpl).string();
+    }
     socket = "trivane-term-" + std::to_string(getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directory_symlink(std::string(ART_DIR) + "/img", box + "/img");
@@ -46,7 +53,10 @@ void TmuxSession::SetUp() {
 void TmuxSession::TearDown() {
     if (!socket.empty()) tmux("kill-server");
     std::error_code ec;
-    if (!box.empty()) fs::remove_all(box, ec);
+    if (!box.empty()) {
+        const FolderWalkLock lock;
+        fs::remove_all(box, ec);
+    }
 }
 
 std::string TmuxSession::tmux(const std::string& args) {

@@ -11,7 +11,8 @@ std::string run(const std::string& command);
 // text as one shell word.
 std::string quote(const std::string& text);
 
-// A sandbox folder with the program's pictures linked in, and a tmux server
+// A sandbox folder (in the test's build folder, made and removed under a
+// FolderWalkLock) with the program's pictures linked in, and a tmux server
 // of the test's own with one 100x40 window running a plain shell whose
 // prompt is "READY$". Skips the test when tmux is not installed.
 class TmuxSession : public ::testing::Test {
