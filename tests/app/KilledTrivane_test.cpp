@@ -144,10 +144,11 @@ std::vector<std::string> namesWith(const fs::path& dir, const std::string& part)
 // sound to convert and out/ to convert into; tmp/ is the TMPDIR of Trivane
 // and so of its converters. Its name sorts before any other in the system's
 // temporary folder, so the browser's rows down to it do not move while
-// other tests come and go there.
+// other tests come and go there; a test that does not walk to it names it
+// otherwise, so as not to come before the one that does.
 class RunFolder {
 public:
-    RunFolder() {
+    explicit RunFolder(const char* tag = "!trivane-kill") : dir_(tag) {
         if (dir_.path.empty()) throw std::runtime_error("mkdtemp failed");
         fs::create_symlink(TRIVANE_EXECUTABLE, file("trivane"));
         fs::create_directory_symlink(std::string(ART_DIR) + "/img", file("img"));
@@ -223,7 +224,7 @@ public:
     }
 
 private:
-    TempDir dir_{"!trivane-kill"};
+    TempDir dir_;
     pid_t group_ = -1;
 };
 
@@ -329,7 +330,7 @@ TEST(KilledTrivane, DuringTheSetUpLeavesEveryFileWholeAndTheNextStartFinishesIt)
     const std::uintmax_t launcherSize = fs::file_size(TRIVANE_FFMPEG_LAUNCHER);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunFolder run;
+        RunFolder run("trivane-kill-setup");
         run.shipSetUp();
         if (c.installed) run.installLauncher();
         writeAll(run.file("Trivane.cfg"), notSetUp);
