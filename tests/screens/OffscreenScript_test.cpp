@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PointerInput.h"
 #include "TempDir.h"
 #include "offscreen/OffscreenScreen.h"
 
@@ -13,18 +14,6 @@ using phonetk::InputEvent;
 using phonetk::OffscreenScreen;
 
 namespace {
-
-std::string describe(const InputEvent& e) {
-    const char* device = e.device == InputEvent::Touch   ? "touch"
-                         : e.device == InputEvent::Mouse ? "mouse"
-                                                         : "other";
-    const char* what = e.type == InputEvent::MousePress     ? "press"
-                       : e.type == InputEvent::MouseMove    ? "move"
-                       : e.type == InputEvent::MouseRelease ? "release"
-                                                            : "other";
-    return std::string(device) + " " + what + " " + std::to_string(e.pos.x()) + "," +
-           std::to_string(e.pos.y());
-}
 
 // The input of each of the script's lines, a line per wait.
 std::vector<std::vector<std::string>> play(const std::string& script, std::string& errors) {
@@ -38,7 +27,7 @@ std::vector<std::vector<std::string>> play(const std::string& script, std::strin
         std::vector<InputEvent> in;
         screen.waitForInput(-1, -1, in);
         std::vector<std::string> line;
-        for (const InputEvent& e : in) line.push_back(describe(e));
+        for (const InputEvent& e : in) line.push_back(describePointer(e));
         out.push_back(line);
     }
     errors = testing::internal::GetCapturedStderr();

@@ -399,19 +399,21 @@ TEST_F(SdlScreenPads, TheNamesShowAsTheSettingSaysAndTheScreenIsExposedWhenTheyC
         Settings settings;
         settings.names = c.names;
         open(settings);
+        // A press and a release of A on the newest pad: what each gives.
+        const auto pressA = [&] {
+            pads.back()->button(SDL_CONTROLLER_BUTTON_A, true);
+            auto got = input(50);
+            pads.back()->button(SDL_CONTROLLER_BUTTON_A, false);
+            auto more = input(50);
+            got.insert(got.end(), more.begin(), more.end());
+            return got;
+        };
         const std::function<std::vector<InputEvent>()> steps[] = {
             [&] {
                 pads.push_back(std::make_unique<VirtualPad>());
                 return input(50);
             },
-            [&] {
-                pads.back()->button(SDL_CONTROLLER_BUTTON_A, true);
-                auto got = input(50);
-                pads.back()->button(SDL_CONTROLLER_BUTTON_A, false);
-                auto more = input(50);
-                got.insert(got.end(), more.begin(), more.end());
-                return got;
-            },
+            pressA,
             [&] {
                 SDL_Event key{};
                 key.type = SDL_KEYDOWN;
@@ -419,14 +421,7 @@ TEST_F(SdlScreenPads, TheNamesShowAsTheSettingSaysAndTheScreenIsExposedWhenTheyC
                 SDL_PushEvent(&key);
                 return input(50);
             },
-            [&] {
-                pads.back()->button(SDL_CONTROLLER_BUTTON_A, true);
-                auto got = input(50);
-                pads.back()->button(SDL_CONTROLLER_BUTTON_A, false);
-                auto more = input(50);
-                got.insert(got.end(), more.begin(), more.end());
-                return got;
-            },
+            pressA,
             [&] {
                 pads.clear();
                 return input(50);

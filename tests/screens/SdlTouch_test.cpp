@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PointerInput.h"
 #include "PrivateXServer.h"
 #include "QApplication.h"
 #include "QImage.h"
@@ -62,16 +63,6 @@ void mouseButton(Uint32 type, int x, int y, Uint32 which) {
     SDL_PushEvent(&e);
 }
 
-std::string describe(const InputEvent& e) {
-    const char* device = e.device == InputEvent::Touch ? "touch" : "mouse";
-    const char* what = e.type == InputEvent::MousePress     ? "press"
-                       : e.type == InputEvent::MouseMove    ? "move"
-                       : e.type == InputEvent::MouseRelease ? "release"
-                                                            : "other";
-    return std::string(device) + " " + what + " " + std::to_string(e.pos.x()) + "," +
-           std::to_string(e.pos.y());
-}
-
 // Everything the screen reads from what was pushed.
 std::vector<std::string> read(SdlScreen& screen) {
     std::vector<std::string> out;
@@ -79,7 +70,7 @@ std::vector<std::string> read(SdlScreen& screen) {
         std::vector<InputEvent> in;
         screen.waitForInput(50, -1, in);
         quiet = in.empty() ? quiet + 1 : 0;
-        for (const InputEvent& e : in) out.push_back(describe(e));
+        for (const InputEvent& e : in) out.push_back(describePointer(e));
     }
     return out;
 }
