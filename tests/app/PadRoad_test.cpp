@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "HalfWay.h"
 #include "PictureCompare.h"
 #include "PrivateXServer.h"
 #include "QEvent.h"
@@ -51,26 +52,6 @@ std::string output(const std::string& command) {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
-
-// Sees the paints of the progress view and, the first time it shows at
-// least 5 % done, runs act() (inside the wait for the converter).
-class HalfWay : public QObject {
-public:
-    std::function<void()> act;
-    bool acted = false;
-
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (acted || !act || e->type() != QEvent::Paint || !o->isWidgetType()) return false;
-        QWidget* window = static_cast<QWidget*>(o)->topLevelWidget();
-        if (!window || !window->inherits("ZProgressDlg")) return false;
-        const std::string percent = static_cast<ZProgressDlg*>(window)->percentText().utf8();
-        if (!percent.empty() && std::atoi(percent.c_str()) >= 5) {
-            acted = true;
-            act();
-        }
-        return false;
-    }
-};
 
 class PadRoad : public ::testing::Test {
 protected:

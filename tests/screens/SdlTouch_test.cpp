@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fingers.h"
 #include "PointerInput.h"
 #include "PrivateXServer.h"
 #include "QApplication.h"
@@ -27,30 +28,6 @@ using phonetk::InputEvent;
 using phonetk::SdlScreen;
 
 namespace {
-
-// What a test pushes: fingers at window pixels of a window of this size.
-struct Fingers {
-    QSize window;
-
-    void push(Uint32 type, SDL_FingerID finger, double x, double y, SDL_TouchID device = 7) const {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = device;
-        e.tfinger.fingerId = finger;
-        // The middle of the window pixel, as a fraction of the window.
-        e.tfinger.x = static_cast<float>((x + 0.5) / window.width());
-        e.tfinger.y = static_cast<float>((y + 0.5) / window.height());
-        e.tfinger.pressure = 1;
-        SDL_PushEvent(&e);
-    }
-    void down(double x, double y, SDL_FingerID finger = 1) const {
-        push(SDL_FINGERDOWN, finger, x, y);
-    }
-    void move(double x, double y, SDL_FingerID finger = 1) const {
-        push(SDL_FINGERMOTION, finger, x, y);
-    }
-    void up(double x, double y, SDL_FingerID finger = 1) const { push(SDL_FINGERUP, finger, x, y); }
-};
 
 void mouseButton(Uint32 type, int x, int y, Uint32 which) {
     SDL_Event e{};
