@@ -18,6 +18,7 @@
 #include "QPainter.h"
 #include "Qt.h"
 #include "TempDir.h"
+#include "WindowOnX.h"
 #include "XScreenshot.h"
 #include "ZApplication.h"
 #include "sdl/SdlScreen.h"
@@ -53,13 +54,8 @@ void settle(SdlScreen& screen) {
 TEST(SdlFullScreen, ThePhoneAsLargeAsFitsCentredWithTheStatusLineBelow) {
     PrivateXServer x("800x600x24");
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    unsetenv("QWS_SCALE");
-    SdlScreen::Options options;
-    options.fullScreen = true;
-    auto opened = SdlScreen::open(QSize(240, 320), options);
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
+    const auto screen = openWindowOn(x, nullptr, true);
+    ASSERT_NE(screen, nullptr);
     SDL_Window* window = SDL_GetWindowFromID(1);
     ASSERT_NE(window, nullptr);
     screen->setTitle("Phone");

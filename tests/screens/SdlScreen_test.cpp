@@ -23,6 +23,7 @@
 #include "QWidget.h"
 #include "Qt.h"
 #include "TempDir.h"
+#include "WindowOnX.h"
 #include "XMessages.h"
 #include "sdl/SurfaceCanvas.h"
 #include "sdl/WaylandCanvas.h"
@@ -44,15 +45,9 @@ std::vector<InputEvent> drain(SdlScreen& s) {
 TEST(SdlScreen, OpensAWindowPresentsFramesAndTranslatesInput) {
     PrivateXServer x;
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    setenv("QWS_SCALE", "2", 1);
-    auto opened = SdlScreen::open(QSize(240, 320));
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
-
-    QImage frame(240, 320, QImage::Format_RGB32);
-    frame.fill(0xff204080u);
-    screen->present(frame, QRect(0, 0, 240, 320));
+    const auto screen = openWindowOn(x, "2");
+    ASSERT_NE(screen, nullptr);
+    showColour(*screen, 0xff204080u);
     SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(1));
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->w, 480);
@@ -204,11 +199,8 @@ QRgb surfacePixel(SDL_Window* w, int x, int y) {
 TEST(SdlScreen, HiddenUntilTheFirstFrameThenRedrawnWhenResized) {
     PrivateXServer x;
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    unsetenv("QWS_SCALE");
-    auto opened = SdlScreen::open(QSize(240, 320));
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
+    const auto screen = openWindowOn(x, nullptr);
+    ASSERT_NE(screen, nullptr);
     SDL_Window* window = SDL_GetWindowFromID(1);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);  // nothing to show yet
@@ -216,9 +208,7 @@ TEST(SdlScreen, HiddenUntilTheFirstFrameThenRedrawnWhenResized) {
     screen->waitForInput(100, -1, in);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
 
-    QImage frame(240, 320, QImage::Format_RGB32);
-    frame.fill(0xff3070a0u);
-    screen->present(frame, QRect(0, 0, 240, 320));
+    showColour(*screen, 0xff3070a0u);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -266,15 +256,10 @@ TEST(SdlScreen, WaitingSendsNoMessagesToTheWindow) {
     PrivateXServer x;
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
     if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    unsetenv("QWS_SCALE");
-    auto opened = SdlScreen::open(QSize(240, 320));
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
+    const auto screen = openWindowOn(x, nullptr);
+    ASSERT_NE(screen, nullptr);
     SDL_Window* window = SDL_GetWindowFromID(1);
-    QImage frame(240, 320, QImage::Format_RGB32);
-    frame.fill(0xff808080u);
-    screen->present(frame, QRect(0, 0, 240, 320));
+    showColour(*screen, 0xff808080u);
     XMessages messages;
     const std::string id = std::to_string(XMessages::xWindow(window));
     for (const char* size : {"300 300", "500 700"}) {

@@ -17,6 +17,7 @@
 #include "QApplication.h"
 #include "QImage.h"
 #include "SignalSpy.h"
+#include "WindowOnX.h"
 #include "XScreenshot.h"
 #include "ZKbMainWidget.h"
 #include "ZListBox.h"
@@ -59,14 +60,9 @@ using Lines = std::vector<std::string>;
 TEST(SdlTouch, FingersLandOnThePhonePixelUnderThemOneFingerAtATime) {
     PrivateXServer x;
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    setenv("QWS_SCALE", "2", 1);
-    auto opened = SdlScreen::open(QSize(240, 320));
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
-    QImage frame(240, 320, QImage::Format_RGB32);
-    frame.fill(0xff204080u);
-    screen->present(frame, QRect(0, 0, 240, 320));
+    const auto screen = openWindowOn(x, "2");
+    ASSERT_NE(screen, nullptr);
+    showColour(*screen, 0xff204080u);
     read(*screen);
     const Fingers at2x{QSize(480, 640)};
 
@@ -105,16 +101,9 @@ TEST(SdlTouch, FingersLandOnThePhonePixelUnderThemOneFingerAtATime) {
 TEST(SdlTouch, FullScreenFingersGoThroughThePhonesScaleAndPlace) {
     PrivateXServer x("1024x768x24");
     if (!x.ready()) GTEST_SKIP() << "Xvfb is not available";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    unsetenv("QWS_SCALE");
-    SdlScreen::Options options;
-    options.fullScreen = true;
-    auto opened = SdlScreen::open(QSize(240, 320), options);
-    ASSERT_TRUE(opened) << opened.failure().why();
-    auto screen = std::move(opened).value();
-    QImage frame(240, 320, QImage::Format_RGB32);
-    frame.fill(0xffffffffu);
-    screen->present(frame, QRect(0, 0, 240, 320));
+    const auto screen = openWindowOn(x, nullptr, true);
+    ASSERT_NE(screen, nullptr);
+    showColour(*screen, 0xffffffffu);
     read(*screen);
     // 1024x768 holds the phone twice over with the status line: at 272,64.
     ASSERT_EQ(
